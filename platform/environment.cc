@@ -1,0 +1,23 @@
+// The process environment through the C library.
+#include "platform/environment.h"
+
+#include <cstdlib>
+
+extern char** environ;
+
+bool lookupEnvironment(const SharedString& name, SharedString& value) {
+  const char* found = std::getenv(name.c_str());
+  if (!found) return false;
+  value = SharedString(found);
+  return true;
+}
+
+int setEnvironment(const SharedString& name, const SharedString& value) {
+  return setenv(name.c_str(), value.c_str(), 1) == 0 ? 0 : -1;
+}
+
+StringVector environmentEntries() {
+  StringVector entries;
+  for (char** entry = environ; entry && *entry; ++entry) entries.add(SharedString(*entry));
+  return entries;
+}

@@ -1,0 +1,13 @@
+// Lookup of the process environment, exact and case-sensitive.
+#pragma once
+
+#include "platform/shared_string.h"
+
+// Answers whether the variable is set; when it is, `value` receives its value (possibly empty).
+bool lookupEnvironment(const SharedString& name, SharedString& value);
+
+// Adds or replaces a variable of the process environment; 0 on success, -1 when it failed.
+int setEnvironment(const SharedString& name, const SharedString& value);
+
+// Every "NAME=value" entry of the process environment, in the environment's order.
+StringVector environmentEntries();

@@ -1,0 +1,113 @@
+// File streams over the C library, with the text-mode line-end rule done here.
+#include "platform/file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+SharedString hostPath(const SharedString& path) {
+  SharedString host(path);
+  host.translate('\\', '/');
+  return host;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    stream_ = other.stream_;
+    mode_ = other.mode_;
+    other.stream_ = nullptr;
+  }
+  return *this;
+}
+
+File File::openRead(const SharedString& path, FileMode mode) {
+  SharedString host = hostPath(path);
+  std::FILE* stream = std::fopen(host.c_str(), "rb");
+  if (!stream) return File();
+  struct stat info;
+  if (fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::fclose(stream);
+    return File();
+  }
+  return File(stream, mode);
+}
+
+File File::openWrite(const SharedString& path, FileMode mode) {
+  SharedString host = hostPath(path);
+  std::FILE* stream = std::fopen(host.c_str(), "wb");
+  return stream ? File(stream, mode) : File();
+}
+
+int File::readByte() {
+  if (!stream_) return -1;
+  int c = std::getc(stream_);
+  if (c == '\r' && mode_ == FileMode::text) {
+    int next = std::getc(stream_);
+    if (next == '\n') return '\n';
+    if (next != EOF) std::ungetc(next, stream_);
+  }
+  return c == EOF ? -1 : c;
+}
+
+size_t File::read(char* buffer, size_t count) {
+  if (!stream_) return 0;
+  if (mode_ == FileMode::binary) return std::fread(buffer, 1, count, stream_);
+  size_t n = 0;
+  while (n < count) {
+    int c = readByte();
+    if (c < 0) break;
+    buffer[n++] = static_cast<char>(c);
+  }
+  return n;
+}
+
+bool File::readLine(SharedString& line) {
+  line = SharedString();
+  int c = readByte();
+  if (c < 0) return false;
+  std::string& bytes = line.raw();
+  while (c >= 0 && c != '\n') {
+    bytes += static_cast<char>(c);
+    c = readByte();
+  }
+  return true;
+}
+
+bool File::write(const char* data, size_t count) {
+  return stream_ && std::fwrite(data, 1, count, stream_) == count;
+}
+
+bool File::seek(int64_t offset, SeekFrom from) {
+  if (!stream_) return false;
+  int whence = from == SeekFrom::start ? SEEK_SET : from == SeekFrom::current ? SEEK_CUR : SEEK_END;
+  return fseeko(stream_, static_cast<off_t>(offset), whence) == 0;
+}
+
+int64_t File::tell() { return stream_ ? static_cast<int64_t>(ftello(stream_)) : -1; }
+
+void File::rewind() {
+  if (stream_) std::rewind(stream_);
+}
+
+int64_t File::size() {
+  struct stat info;
+  if (!stream_ || fstat(fileno(stream_), &info) != 0) return -1;
+  return static_cast<int64_t>(info.st_size);
+}
+
+void File::close() {
+  if (stream_) std::fclose(stream_);
+  stream_ = nullptr;
+}
+
+bool fileExists(const SharedString& path) {
+  struct stat info;
+  return stat(hostPath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool directoryExists(const SharedString& path) {
+  struct stat info;
+  return stat(hostPath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int removeFile(const SharedString& path) { return unlink(hostPath(path).c_str()) == 0 ? 0 : -1; }

@@ -1,0 +1,63 @@
+// Buffered file streams, with the text-mode and untranslated modes the program reads in.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/shared_string.h"
+
+// Turns the program's Windows-form path into the host's: every "\" becomes "/".
+SharedString hostPath(const SharedString& path);
+
+enum class FileMode {
+  text,    // reading turns CR LF into LF and keeps a lone CR
+  binary,  // bytes as they stand
+};
+
+enum class SeekFrom { start, current, end };
+
+// One open file stream. Move-only; closes itself when destroyed.
+class File {
+ public:
+  File() = default;
+  ~File() { close(); }
+  File(File&& other) noexcept : stream_(other.stream_), mode_(other.mode_) {
+    other.stream_ = nullptr;
+  }
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opens an existing regular file for reading. A directory, or anything that is not a regular
+  // file, does not open. The path is in Windows form.
+  static File openRead(const SharedString& path, FileMode mode);
+  // Creates or truncates a file for writing.
+  static File openWrite(const SharedString& path, FileMode mode);
+
+  bool isOpen() const { return stream_ != nullptr; }
+  // Reads up to `count` bytes (text-mode translation applied); answers how many came.
+  size_t read(char* buffer, size_t count);
+  // Reads one byte, or -1 at the end.
+  int readByte();
+  // Reads one line up to and without its line feed; false when the input had ended.
+  bool readLine(SharedString& line);
+  // Writes bytes as they stand; answers false on a short write.
+  bool write(const char* data, size_t count);
+  bool seek(int64_t offset, SeekFrom from);
+  int64_t tell();
+  void rewind();
+  // The size of the file in bytes, or -1.
+  int64_t size();
+  void close();
+
+ private:
+  explicit File(std::FILE* stream, FileMode mode) : stream_(stream), mode_(mode) {}
+  std::FILE* stream_ = nullptr;
+  FileMode mode_ = FileMode::binary;
+};
+
+// Whether a regular file or a directory exists at the Windows-form path.
+bool fileExists(const SharedString& path);
+bool directoryExists(const SharedString& path);
+// Removes a file; 0 on success, -1 when it failed.
+int removeFile(const SharedString& path);

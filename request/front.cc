@@ -1,0 +1,114 @@
+// processRequest, the response step and main's run.
+#include "request/front.h"
+
+#include "config/config.h"
+#include "platform/console.h"
+#include "request/request.h"
+
+int argCount = 0;
+char** argValues = nullptr;
+int exitStatus = 0;
+
+namespace {
+
+// CONTENT_LENGTH as a decimal number: leading white space and a sign, digits up to the first
+// other character; anything else counts 0.
+long contentLength() {
+  SharedString text = getEnvString("CONTENT_LENGTH");
+  int i = 1;
+  while (i <= text.length() && isSpaceChar(text.at(i))) ++i;
+  bool negative = false;
+  if (i <= text.length() && (text.at(i) == '+' || text.at(i) == '-')) negative = text.at(i++) == '-';
+  long value = 0;
+  for (; i <= text.length() && isDigitChar(text.at(i)); ++i) {
+    value = value * 10 + (text.at(i) - '0');
+    if (value > 1L << 40) break;
+  }
+  return negative ? -value : value;
+}
+
+SharedString readPostBody() {
+  SharedString body;
+  long length = contentLength();
+  for (long n = 0; n < length; ++n) {
+    int c = readStandardInputChar();
+    if (c < 0) break;
+    body += static_cast<char>(c);
+  }
+  return body;
+}
+
+}  // namespace
+
+void urlDecode(SharedString& text) {
+  text.replace("%25", "#@25;");
+  for (int p = text.find('%'); p != 0; p = text.find('%', p + 1)) {
+    int byte = SharedString::hexPair(text.at(p + 1), text.at(p + 2));
+    if (byte >= 0) text.replaceAt(p, 3, std::string(1, static_cast<char>(byte)));
+  }
+  text.replace("#@25;", "%");
+}
+
+SharedString processRequest() {
+  SharedString method = getEnvString("REQUEST_METHOD");
+  if (argCount >= 2 && method != "CMD_FILE") method = "CMD_LINE";
+
+  SharedString path = getEnvString("PATH_INFO");
+  if (method == "CMD_LINE") path = argCount >= 2 ? SharedString(argValues[1]) : SharedString();
+
+  SharedString data;
+  if (method == "POST") {
+    data = readPostBody();
+    data.translate('&', ' ');
+  } else if (method == "DEBUG_POST") {
+    data = getEnvString("POST");
+  }
+
+  for (SharedString* text : {&path, &data}) {
+    text->translate('+', ' ');
+    text->translate('&', ' ');
+  }
+
+  if (data.empty() && path.empty()) {
+    Request request;
+    request.setMessage(4);
+    return request.finishResponse();
+  }
+
+  urlDecode(path);
+  urlDecode(data);
+  Request request = Request::parse(path, data);
+  dispatchOperation(request);
+  return request.finishResponse();
+}
+
+SharedString Request::finishResponse() {
+  if (target == "noframe") return body;
+  if (body.empty()) setMessage(8, words);
+  SharedString response;
+  if (!target.empty()) response = "Window-target: " + target + "\n";
+  response += "Content-Type: text/html\n\n";
+  response += body;
+  return response;
+}
+
+void runAndPrint() {
+  SharedString response = processRequest();
+  if (response.empty()) return;
+  // Written as a zero-terminated text: up to its first zero byte.
+  Output& output = Output::standard();
+  output.write(response.c_str(), std::char_traits<char>::length(response.c_str()));
+  output.flush();
+}
+
+int runProgram(int argc, char** argv) {
+  // The program path reaches the configuration in Windows form, so that the edition follows
+  // the executable's file name.
+  SharedString programPath(argc > 0 && argv[0] ? argv[0] : "");
+  programPath.translate('/', '\\');
+  globalConfig = Config::resolve(programPath.c_str());
+  argCount = argc;
+  argValues = argv;
+  runAndPrint();
+  return exitStatus;
+}

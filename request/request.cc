@@ -1,0 +1,85 @@
+// Request::parse and the parameter look-ups.
+#include "request/request.h"
+
+int pathSlashCount = 0;
+SharedString imagePrefix;
+
+int requestSlashCount() { return pathSlashCount; }
+
+Request Request::parse(const SharedString& path, const SharedString& data) {
+  Request request;
+  request.data = data;
+  pathSlashCount = path.count('/');
+  request.backslashCount = path.count('\\');
+
+  request.words = path;
+  request.words.translate('\\', ' ');
+  request.words.translate('/', ' ');
+  request.words.trim();
+  request.database = request.words.word(2);
+
+  if (request.words.wordCount() > 3) {
+    request.opWord = request.words.word(3);
+    request.file = path.tail(request.words.wordPosition(5) + 1);
+    request.lowerWords = lowerCopy(request.words);
+  } else {
+    request.words = data;
+    request.lowerWords = lowerCopy(data);
+    request.opWord = request.param("op");
+    request.file = request.param("file");
+  }
+  request.file.translate('\\', '/');
+
+  imagePrefix = SharedString();
+  for (int i = request.file.count('/') + 2; i > 0; --i) imagePrefix += "../";
+  imagePrefix += "Extract/0/images";
+
+  request.node = request.words.word(4);
+  request.opCode = operationCode(request.opWord);
+  return request;
+}
+
+namespace {
+
+// The value of `name` among `words`, whose lower-case copy is `lowerWords`.
+SharedString paramIn(const SharedString& words, const SharedString& lowerWords,
+                     const SharedString& name) {
+  SharedString pattern = lowerCopy(name) + "=";
+  int count = lowerWords.wordCount();
+  for (int n = 1; n <= count; ++n) {
+    if (lowerWords.word(n).startsWith(pattern.view()))
+      return words.word(n).tail(pattern.length() + 1);
+  }
+  return SharedString();
+}
+
+SharedString rangeIn(const SharedString& words, const SharedString& lowerWords,
+                     const SharedString& key, const SharedString& endKey) {
+  SharedString startPattern = lowerCopy(key) + "=";
+  SharedString endPattern = lowerCopy(endKey.empty() ? "e" + key : endKey) + "=";
+  int start = lowerWords.find(startPattern.view());
+  if (start == 0) return SharedString();
+  int from = start + startPattern.length();
+  int end = lowerWords.find(endPattern.view(), from);
+  int length = (end ? end : words.length() + 1) - from;
+  return words.substr(from, length).trim();
+}
+
+}  // namespace
+
+SharedString Request::param(const SharedString& name) const {
+  return paramIn(words, lowerWords, name);
+}
+
+SharedString Request::rangeParam(const SharedString& key, const SharedString& endKey) const {
+  return rangeIn(words, lowerWords, key, endKey);
+}
+
+SharedString wordParam(const SharedString& words, const SharedString& name) {
+  return paramIn(words, lowerCopy(words), name);
+}
+
+SharedString wordRangeParam(const SharedString& words, const SharedString& key,
+                            const SharedString& endKey) {
+  return rangeIn(words, lowerCopy(words), key, endKey);
+}

@@ -1,0 +1,79 @@
+// The request context: parsing the decoded path and data, and parameter look-up.
+#pragma once
+
+#include "platform/shared_string.h"
+
+// The number that the operation table gives an op word.
+using OperationCode = int;
+constexpr OperationCode opUnknown = 1;
+constexpr OperationCode opCheckMember = 3;
+constexpr OperationCode opContract = 4;
+constexpr OperationCode opExpand = 5;
+constexpr OperationCode opLogon = 6;
+constexpr OperationCode opOpen = 7;
+constexpr OperationCode opSelect = 8;
+constexpr OperationCode opShow = 14;
+constexpr OperationCode opExtract = 29;
+constexpr OperationCode opShowImage = 30;
+constexpr OperationCode opProjectFile = 32;
+constexpr OperationCode opBrowse = 33;
+constexpr OperationCode opCopyProject = 34;
+constexpr OperationCode opReframe = 35;
+constexpr OperationCode opInstallTutorialFiles = 36;
+constexpr OperationCode opPdf = 37;
+
+struct Request {
+  SharedString data;        // decoded request data (POST body or the variable POST)
+  int backslashCount = 0;   // number of "\" in the path
+  SharedString words;       // the request's words, blank-separated
+  SharedString lowerWords;  // words in lower case; parameter names are matched against it
+  SharedString opWord;      // the op word as sent
+  SharedString target;      // the frame that receives the response
+  SharedString frameParam;  // the "frame" parameter of the expand operation
+  OperationCode opCode = 0;
+  int databaseSlot = 0;     // navigation layout slot of the request's database; always 0
+  SharedString database;    // second word of the path
+  SharedString file;        // the file part, "\" turned into "/"
+  SharedString node;        // fourth word of words
+  SharedString body;        // the response page the operation builds
+
+  // Parses the decoded path and data. Rewrites pathSlashCount and imagePrefix. Never fails.
+  static Request parse(const SharedString& path, const SharedString& data);
+
+  // The value of the name=value word whose name matches without regard to case; empty when
+  // absent.
+  SharedString param(const SharedString& name) const;
+  // The words between "key=" and "endKey=" (endKey defaults to "e" + key), case-insensitive.
+  SharedString rangeParam(const SharedString& key, const SharedString& endKey = "") const;
+
+  // Replaces the body by the page of catalog message `number` of set 1 (default text
+  // `defaultText`), with the non-empty arguments put in for "%1" to "%6", HTML-escaped.
+  void setMessageWithDefault(int number, const SharedString& defaultText,
+                             const SharedString& arg1 = "", const SharedString& arg2 = "",
+                             const SharedString& arg3 = "", const SharedString& arg4 = "",
+                             const SharedString& arg5 = "", const SharedString& arg6 = "");
+  // setMessageWithDefault with the generic default text.
+  void setMessage(int number, const SharedString& arg1 = "", const SharedString& arg2 = "",
+                  const SharedString& arg3 = "", const SharedString& arg4 = "",
+                  const SharedString& arg5 = "", const SharedString& arg6 = "");
+
+  // The response text: header lines and the body. May make message 8 into the body.
+  SharedString finishResponse();
+};
+
+// The same look-ups as Request::param and Request::rangeParam on a text of words.
+SharedString wordParam(const SharedString& words, const SharedString& name);
+SharedString wordRangeParam(const SharedString& words, const SharedString& key,
+                            const SharedString& endKey = "");
+
+// Number of "/" in the last parsed request's path.
+extern int pathSlashCount;
+// Relative path from the last parsed request's page to the archive's images.
+extern SharedString imagePrefix;
+int requestSlashCount();
+
+// The operation code of an op word.
+OperationCode operationCode(const SharedString& opWord);
+
+// Calls the handler of the request's op code, or makes message 5.
+void dispatchOperation(Request& request);

@@ -1,0 +1,175 @@
+// Test support over POSIX: temporary directories and child processes.
+#include "tests/support/testing.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace testing_support {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zolv-test-XXXXXX").string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = buffer.data();
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void makeDirectories(const std::string& path) { std::filesystem::create_directories(path); }
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::filesystem::path p(path);
+  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+namespace {
+
+// Runs argv with the environment (nullptr: inherit), feeding `input` and collecting the two
+// outputs.
+int spawnAndCollect(const std::string& program, const std::vector<std::string>& argv,
+                    const std::vector<std::string>* env, const std::string& input,
+                    const std::string& workingDirectory, std::string* output,
+                    std::string* errors) {
+  int inPipe[2], outPipe[2], errPipe[2];
+  if (pipe(inPipe) || pipe(outPipe) || pipe(errPipe)) throw std::runtime_error("pipe failed");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    dup2(inPipe[0], 0);
+    dup2(outPipe[1], 1);
+    dup2(errPipe[1], 2);
+    for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
+    if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0) _exit(126);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    if (env) {
+      std::vector<char*> envp;
+      for (const std::string& e : *env) envp.push_back(const_cast<char*>(e.c_str()));
+      envp.push_back(nullptr);
+      execve(program.c_str(), args.data(), envp.data());
+    } else {
+      execvp(program.c_str(), args.data());
+    }
+    _exit(127);
+  }
+  close(inPipe[0]);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  signal(SIGPIPE, SIG_IGN);
+  size_t written = 0;
+  if (input.empty()) {
+    close(inPipe[1]);
+    inPipe[1] = -1;
+  }
+  std::string outText, errText;
+  bool outOpen = true, errOpen = true;
+  while (outOpen || errOpen || inPipe[1] >= 0) {
+    std::vector<pollfd> fds;
+    if (outOpen) fds.push_back({outPipe[0], POLLIN, 0});
+    if (errOpen) fds.push_back({errPipe[0], POLLIN, 0});
+    if (inPipe[1] >= 0) fds.push_back({inPipe[1], POLLOUT, 0});
+    if (poll(fds.data(), fds.size(), 30000) <= 0) break;
+    for (pollfd& p : fds) {
+      if (!p.revents) continue;
+      if (p.fd == inPipe[1]) {
+        ssize_t n = write(inPipe[1], input.data() + written, input.size() - written);
+        if (n > 0) written += static_cast<size_t>(n);
+        if (n <= 0 || written == input.size()) {
+          close(inPipe[1]);
+          inPipe[1] = -1;
+        }
+        continue;
+      }
+      char buffer[65536];
+      ssize_t n = read(p.fd, buffer, sizeof buffer);
+      bool isOut = p.fd == outPipe[0];
+      if (n <= 0) {
+        (isOut ? outOpen : errOpen) = false;
+      } else {
+        (isOut ? outText : errText).append(buffer, static_cast<size_t>(n));
+      }
+    }
+  }
+  if (inPipe[1] >= 0) close(inPipe[1]);
+  close(outPipe[0]);
+  close(errPipe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (output) *output = outText;
+  if (errors) *errors = errText;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
+RunResult runProgram(const Run& run) {
+  std::vector<std::string> argv{run.argv0};
+  argv.insert(argv.end(), run.args.begin(), run.args.end());
+  std::vector<std::string> env;
+  for (const auto& [name, value] : run.env) env.push_back(name + "=" + value);
+  // Sanitizer settings of the test run reach the program too.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    const char* value = std::getenv(name);
+    if (value && !run.env.count(name)) env.push_back(std::string(name) + "=" + value);
+  }
+  RunResult result;
+  result.status = spawnAndCollect(run.program, argv, &env, run.input, run.workingDirectory,
+                                  &result.output, &result.errors);
+  return result;
+}
+
+int runCommand(const std::vector<std::string>& argv, std::string* output,
+               const std::string& workingDirectory) {
+  std::string errors;
+  return spawnAndCollect(argv.at(0), argv, nullptr, "", workingDirectory, output, &errors);
+}
+
+std::string buildCatalog(const std::string& directory, const std::string& name,
+                         const std::string& source) {
+  std::string msg = directory + "/" + name + ".msg";
+  std::string cat = directory + "/" + name;
+  writeFile(msg, source);
+  runCommand({"gencat", "--new", cat, msg});
+  return cat;
+}
+
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,64 @@
+// Test support: temporary directories, files, and running the built program as a web server
+// would.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A fresh directory under the system's temporary directory, removed with everything in it when
+// the object is destroyed.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // path() + "/" + relative
+  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+
+ private:
+  std::string path_;
+};
+
+// Writes bytes to a file, creating its parent directories.
+void writeFile(const std::string& path, const std::string& bytes);
+// Reads a whole file; empty when it cannot be read.
+std::string readFile(const std::string& path);
+void makeDirectories(const std::string& path);
+
+// How to run the program: argv[0] chooses the edition, the environment is exactly `env`.
+struct Run {
+  std::string argv0 = "zolv";
+  std::vector<std::string> args;  // after argv[0]
+  std::map<std::string, std::string> env;
+  std::string input;              // standard input
+  std::string workingDirectory;   // empty: the test's own
+  std::string program = ZOLV_BINARY;
+};
+
+struct RunResult {
+  std::string output;  // standard output, exact bytes
+  std::string errors;  // standard error
+  int status = -1;     // exit status, or 128 + signal
+};
+
+RunResult runProgram(const Run& run);
+
+// Runs a command (no shell) and answers its exit status; its output goes to `output` when given.
+int runCommand(const std::vector<std::string>& argv, std::string* output = nullptr,
+               const std::string& workingDirectory = "");
+
+// The catalog built from the repository's message source.
+inline std::string builtCatalog() { return ZOLV_CATALOG; }
+// Builds a catalog from a message source text with gencat --new; answers its path.
+std::string buildCatalog(const std::string& directory, const std::string& name,
+                         const std::string& source);
+
+// "Content-Type: text/html" header etc. with CR LF line ends: every "\n" turned into "\r\n".
+std::string crlf(const std::string& text);
+
+}  // namespace testing_support
