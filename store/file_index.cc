@@ -51,7 +51,8 @@ void NavNodeList::clear() {
 
 int32_t fileNameHash(const SharedString& text) {
   uint32_t sum = 0;
-  for (char c : lowerCopy(text).view()) sum += static_cast<unsigned char>(c);
+  SharedString lowered = lowerCopy(text);
+  for (char c : lowered.view()) sum += static_cast<unsigned char>(c);
   return static_cast<int32_t>(sum % 256);
 }
 
