@@ -18,7 +18,8 @@ long contentLength() {
   int i = 1;
   while (i <= text.length() && isSpaceChar(text.at(i))) ++i;
   bool negative = false;
-  if (i <= text.length() && (text.at(i) == '+' || text.at(i) == '-')) negative = text.at(i++) == '-';
+  if (i <= text.length() && (text.at(i) == '+' || text.at(i) == '-'))
+    negative = text.at(i++) == '-';
   long value = 0;
   for (; i <= text.length() && isDigitChar(text.at(i)); ++i) {
     value = value * 10 + (text.at(i) - '0');
@@ -42,10 +43,23 @@ SharedString readPostBody() {
 
 void urlDecode(SharedString& text) {
   text.replace("%25", "#@25;");
-  for (int p = text.find('%'); p != 0; p = text.find('%', p + 1)) {
-    int byte = SharedString::hexPair(text.at(p + 1), text.at(p + 2));
-    if (byte >= 0) text.replaceAt(p, 3, std::string(1, static_cast<char>(byte)));
+  // One pass into a new text: replacing each escape in place would make a long body of escapes
+  // take quadratic time. A decoded byte is never "%" here, so the search for the next "%" after
+  // a decoded escape starts right behind it, as it would in place.
+  const std::string& in = text.str();
+  std::string out;
+  out.reserve(in.size());
+  for (size_t i = 0; i < in.size(); ++i) {
+    int byte = -1;
+    if (in[i] == '%' && i + 2 < in.size()) byte = SharedString::hexPair(in[i + 1], in[i + 2]);
+    if (byte < 0) {
+      out += in[i];
+      continue;
+    }
+    out += static_cast<char>(byte);
+    i += 2;
   }
+  text = SharedString(std::move(out));
   text.replace("#@25;", "%");
 }
 

@@ -45,10 +45,21 @@ namespace {
 SharedString paramIn(const SharedString& words, const SharedString& lowerWords,
                      const SharedString& name) {
   SharedString pattern = lowerCopy(name) + "=";
-  int count = lowerWords.wordCount();
-  for (int n = 1; n <= count; ++n) {
-    if (lowerWords.word(n).startsWith(pattern.view()))
-      return words.word(n).tail(pattern.length() + 1);
+  // One walk over the words: looking each word up by its number would take quadratic time on a
+  // long body. A lower-case copy has its words at the same positions as the words.
+  std::string_view lower = lowerWords.view();
+  size_t i = 0;
+  for (int n = 1; i < lower.size(); ++n) {
+    while (i < lower.size() && isSpaceChar(lower[i])) ++i;
+    size_t end = i;
+    while (end < lower.size() && !isSpaceChar(lower[end])) ++end;
+    if (end == i) break;
+    if (lower.substr(i, end - i).starts_with(pattern.view())) {
+      if (lower.size() != words.view().size()) return words.word(n).tail(pattern.length() + 1);
+      return SharedString(
+          words.view().substr(i + size_t(pattern.length()), end - i - size_t(pattern.length())));
+    }
+    i = end;
   }
   return SharedString();
 }
