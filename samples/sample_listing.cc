@@ -1,6 +1,7 @@
 // The directory listing and the sample folder's rows of the tree page.
 #include "samples/sample_listing.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/directory.h"
@@ -21,4 +22,29 @@ StringVector listDirectory(const SharedString& directory, const SharedString& pa
     }
   }
   return names;
+}
+
+namespace {
+
+// The sort key of a file name: the text after its first ".", or the whole name without one.
+SharedString extensionKey(const SharedString& name) {
+  int dot = name.find('.');
+  return dot ? name.tail(dot + 1) : name;
+}
+
+}  // namespace
+
+int compareByExtension(const SharedString& first, const SharedString& second) {
+  SharedString a = extensionKey(first);
+  SharedString b = extensionKey(second);
+  if (a == b) return 0;
+  a.lower();
+  b.lower();
+  int common = std::min(a.length(), b.length());
+  for (int i = 1; i <= common; ++i) {
+    int x = static_cast<unsigned char>(a.at(i));
+    int y = static_cast<unsigned char>(b.at(i));
+    if (x != y) return x - y;
+  }
+  return a.length() - b.length();
 }
