@@ -2,8 +2,7 @@
 #pragma once
 
 #include "platform/shared_string.h"
-
-struct NavNode;
+#include "store/nav_database.h"
 
 // The names of the files of `directory` that match `pattern`, in the file system's order; with
 // `withSubdirectories` 1 followed by its subdirectories that begin with neither "_" nor ".",
