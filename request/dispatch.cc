@@ -2,6 +2,7 @@
 #include "request/request.h"
 
 #include "pages/check_member.h"
+#include "pages/expand.h"
 #include "pages/pdf.h"
 #include "pages/show_image.h"
 
@@ -32,6 +33,7 @@ const Operation operations[] = {
     {opPdf, handlePdf},
     {opShowImage, handleShowImage},
     {opCheckMember, handleCheckMember},
+    {opExpand, handleExpand},
     {0, nullptr},
 };
 
