@@ -324,7 +324,9 @@ TEST(ExpandPage, TheNodeWordChoosesTheNode) {
   };
   for (const Case& c : cases) EXPECT_EQ(rowsOf(site.page(c.path)), c.rows) << c.path;
 
-  // "ExpandH" marks the node word's number as current: "fileroot" reads as 0, so nothing.
+  // "ExpandH" marks the node word's number as current: "fileroot" and "root" read as 0, so
+  // nothing is.
+  EXPECT_EQ(site.page("/w/db/ExpandH/root/Tasks").find("current"), std::string::npos);
   EXPECT_EQ(site.page("/w/db/ExpandH/fileroot/dir/t1.htm").find("current"), std::string::npos);
   EXPECT_NE(site.page("/w/db/ExpandH/5/dir/t1.htm").find("<a name=\"current\">"),
             std::string::npos);
@@ -477,4 +479,19 @@ TEST(ExpandSamples, AMissingDirectoryGivesOneRow) {
   site.catalog(sampleCatalog);
   EXPECT_NE(site.page("/w/db/Expand/7/0").find(font + "No such folder" + rowEnd),
             std::string::npos);
+}
+
+TEST(ExpandSamples, ACaretBeforeTheTildeLinksTheFolderAndListsIt) {
+  TreeSite site;
+  writeFile(site.dir / "samples/intro/a.cpp", "x");
+  site.database("%base-level 2\nP | p.htm\n  Caret | ^~intro\n    Child | c.htm\n  Z | z.htm\n");
+  std::string page = site.page("/w/db/Expand/3/0");
+  // The "^" goes from the field in the node itself, so the node then counts as a sample
+  // folder: its first child, its listing, and none of its other children.
+  EXPECT_EQ(rowsOf(page),
+            (Rows{"1 ngcdwnar Caret", "2 ngdoc Child", "2 ngcpp a.cpp", "1 ngdoc Z"}));
+  EXPECT_EQ(labelOf(page, "Caret"),
+            "<a target=\"content\" href=\"../../Extract/3/~intro\">Caret</a>");
+  EXPECT_EQ(labelOf(page, "a.cpp"),
+            "<a target=\"content\" href=\"../../Show/3/a.cpp$intro\">a.cpp</a>");
 }
