@@ -1,5 +1,8 @@
 // The operation table: op words to codes, and codes to handlers.
+#include "pages/extract.h"
+#include "pages/reframe.h"
 #include "request/request.h"
+#include "samples/project_file.h"
 
 namespace {
 
@@ -26,6 +29,9 @@ struct Operation {
 // One row per operation that has a handler.
 const Operation operations[] = {
     {0, nullptr},
+    {opExtract, handleExtract},
+    {opReframe, [](Request& request) { handleReframe(request, 'o'); }},
+    {opProjectFile, handleProjectFile},
 };
 
 }  // namespace
