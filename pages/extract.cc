@@ -72,6 +72,8 @@ void pathToWords(SharedString& path) {
   path.translate('/', ' ');
 }
 
+}  // namespace
+
 void decideReframe(ExtractState& state) {
   if (state.reframeWanted) {
     if (isTypedLetter(state.refererType)) {
@@ -92,15 +94,19 @@ void decideReframe(ExtractState& state) {
   }
 }
 
+namespace {
+
 // The node word becomes the record of the page's first node in the tree, when it has one.
 void lookUpNode(Request& request) {
   SharedString navPath = globalConfig.docRoot + globalConfig.navName;
   SharedString tchPath = globalConfig.docRoot + globalConfig.tchName;
-  NavNode** nodes = NavDatabase::findByFile(request.file, navPath, tchPath);
+  NavNodeList nodes = NavDatabase::findByFile(request.file, navPath, tchPath);
   if (nodes && nodes[0]) request.node = std::to_string(nodes[0]->record);
 }
 
-void applyVariants(Request& request, ExtractState& state) {
+}  // namespace
+
+void applyOpWordVariants(Request& request, ExtractState& state) {
   if (request.opWord.contains("ExtractN")) {
     if (!state.isFrameset) state.noFrameMode = 1;
     state.bannerWanted = 0;
@@ -116,8 +122,6 @@ void applyVariants(Request& request, ExtractState& state) {
     }
   }
 }
-
-}  // namespace
 
 bool isTypedLetter(char letter) {
   return letter != '\0' && SharedString("bcgrst").contains(letter);
@@ -205,7 +209,7 @@ void handleExtract(Request& request) {
 
   if (state.refererFile != state.pageWords) lookUpNode(request);
 
-  applyVariants(request, state);
+  applyOpWordVariants(request, state);
 
   if (state.reframeWanted && state.pageType != 'o') {
     handleReframe(request, state.pageType);

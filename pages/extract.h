@@ -37,6 +37,15 @@ char infoTypeOf(SharedString& path);
 // Whether the letter is one of the six types that have a frameset and a banner page.
 bool isTypedLetter(char letter);
 
+// Decides from the two information types whether the page is reframed, synchronised and
+// switches the banner; clears the flags of the state accordingly.
+void decideReframe(ExtractState& state);
+
+// The op-word variants: "ExtractN" and "ExtractNF" show the page outside the frames, "ExtractS"
+// gives browsers other than Internet Explorer the Internet Explorer forms. May zero the
+// request's backslashCount.
+void applyOpWordVariants(Request& request, ExtractState& state);
+
 // The "extract" operation: answers with a message page, hands over to the project-file page,
 // the image operation or the frameset page, or writes the page itself to standard output and
 // leaves the request with target "noframe" and an empty body.
