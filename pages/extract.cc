@@ -25,9 +25,9 @@ struct TypeMarker {
 
 // Tested in this order; the trailing blank makes a marker match a directory, not a last word.
 const TypeMarker typeMarkers[] = {
-    {"tasks ", 't'},    {"xmp ", 't'},      {"concepts ", 'c'}, {"ref ", 'r'},
-    {"reference ", 'r'}, {"ui ", 'u'},      {"guide ", 'b'},    {"gde ", 'b'},
-    {"samples", 's'},   {"tutorial ", 'g'}, {"glossary ", 'o'},
+    {"tasks ", 't'},     {"xmp ", 't'},      {"concepts ", 'c'}, {"ref ", 'r'},
+    {"reference ", 'r'}, {"ui ", 'u'},       {"guide ", 'b'},    {"gde ", 'b'},
+    {"samples", 's'},    {"tutorial ", 'g'}, {"glossary ", 'o'},
 };
 
 // The page text as a NUL-terminated text: searches stop at its first NUL byte.

@@ -22,12 +22,12 @@ struct ExtractState {
   int isFrameset = 0;        // the page is a frameset
 
   // Set by the rewriting step.
-  int isHeaderFile = 0;      // the file ends in ".h" or ".hpp"
-  int hasNode = 0;           // the node word, read as a number, is above 0
-  int linkDepth = 0;         // path levels from the page's URL up to the op word, plus one
-  SharedString bannerName;   // relative op word of the synchronisation link
-  SharedString syncText;     // refresh or icon text to insert; empty when none
-  SharedString syncRules;    // insertion rules for syncText
+  int isHeaderFile = 0;     // the file ends in ".h" or ".hpp"
+  int hasNode = 0;          // the node word, read as a number, is above 0
+  int linkDepth = 0;        // path levels from the page's URL up to the op word, plus one
+  SharedString bannerName;  // relative op word of the synchronisation link
+  SharedString syncText;    // refresh or icon text to insert; empty when none
+  SharedString syncRules;   // insertion rules for syncText
 };
 
 // The information-type letter (t c r u b s g o) of a document path. Lower-cases the path and

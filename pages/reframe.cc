@@ -15,7 +15,7 @@ struct Frameset {
 };
 
 const Frameset framesets[] = {
-    {'b', "Guide", "hgguide.htm"}, {'c', "Concepts", "hgcon.htm"}, {'g', "Tutorial", "hgtut.htm"},
+    {'b', "Guide", "hgguide.htm"},   {'c', "Concepts", "hgcon.htm"}, {'g', "Tutorial", "hgtut.htm"},
     {'r', "Reference", "hgref.htm"}, {'s', "Samples", "hgsamp.htm"}, {'t', "Tasks", "hgproc.htm"},
 };
 
@@ -28,9 +28,9 @@ struct PathType {
 
 // Tested in this order on the request's file.
 const PathType pathTypes[] = {
-    {"tasks/", true, 't', "Tasks"},          {"ref/", true, 'r', "Reference"},
-    {"concepts/", true, 'c', "Concepts"},    {"gde/", true, 'b', "Guides"},
-    {"samples/", true, 's', "Samples"},      {"tutorial/", false, 'g', "Tutorial"},
+    {"tasks/", true, 't', "Tasks"},       {"ref/", true, 'r', "Reference"},
+    {"concepts/", true, 'c', "Concepts"}, {"gde/", true, 'b', "Guides"},
+    {"samples/", true, 's', "Samples"},   {"tutorial/", false, 'g', "Tutorial"},
 };
 
 const Frameset* framesetOf(char letter) {

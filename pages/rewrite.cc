@@ -59,7 +59,8 @@ void makeSyncText(const InsertBuffer& page, const Request& request, ExtractState
 
   if (state.notMsieMode == 1) {
     state.bannerName = "ExpandH";
-    if (state.bannerWanted == 1) state.bannerName += SharedString("Ban") + bannerLetters(state.pageType);
+    if (state.bannerWanted == 1)
+      state.bannerName += SharedString("Ban") + bannerLetters(state.pageType);
   } else {
     state.bannerName = SharedString("Reframe") + reframeLetter(state.pageType);
   }
@@ -72,16 +73,15 @@ void makeSyncText(const InsertBuffer& page, const Request& request, ExtractState
   if (state.notMsieMode == 1) {
     int seconds = refreshSeconds(pageText(page));
     state.syncRules = state.isHeaderFile ? "b" : "a<head> b</head> a<html> b<body";
-    state.syncText = "<meta http-equiv=\"Refresh\" content=\"" + SharedString(std::to_string(seconds)) +
-                     ";URL=" + link + "\">";
+    state.syncText = "<meta http-equiv=\"Refresh\" content=\"" +
+                     SharedString(std::to_string(seconds)) + ";URL=" + link + "\">";
     if (state.isHeaderFile)
       state.syncText =
           "<html><head>" + state.syncText + "</head><body bgcolor=\"#FFFFFF\"><plaintext>";
   } else {
     state.syncRules = state.isHeaderFile ? "b" : "b<h3 b<h2 b<h1 a<body*>";
-    state.syncText = "<a target=\"_top\" href=\"" + link +
-                     "\"><img border=0 align=right src=\"" + climb +
-                     "Extract/0/images/ngsynch.gif\"></a>";
+    state.syncText = "<a target=\"_top\" href=\"" + link + "\"><img border=0 align=right src=\"" +
+                     climb + "Extract/0/images/ngsynch.gif\"></a>";
   }
 }
 

@@ -32,8 +32,9 @@ void handleProjectFile(Request& request) {
   } else if (int bodyTag = body.find("<body"); bodyTag != 0) {
     int close = body.find('>', bodyTag);
     if (close == 0) return;
-    SharedString icon = "><a href=\"" + treeLink + " target=\"nav\"><img align=right border=0 src=\"" +
-                        prefix + "Extract/0/images/ngsynch.gif\"></a>";
+    SharedString icon = "><a href=\"" + treeLink +
+                        " target=\"nav\"><img align=right border=0 src=\"" + prefix +
+                        "Extract/0/images/ngsynch.gif\"></a>";
     body.replaceAt(close, 1, icon.view());
   }
 }

@@ -1,7 +1,8 @@
 // Information types, the frame decisions of "extract" and the refresh delay of a page.
+#include "pages/extract.h"
+
 #include <gtest/gtest.h>
 
-#include "pages/extract.h"
 #include "pages/rewrite.h"
 #include "request/request.h"
 
@@ -22,26 +23,26 @@ TEST(InfoType, FirstMarkerThenFirstLetterOfTheLastWord) {
       {"tasks/x.htm", 't'},
       {"concepts/ref/x.htm", 'c'},  // "concepts " is tested before "ref "
       {"x/reference/y.htm", 'r'},
-      {"samples.htm", 's'},         // "samples" needs no blank after it
+      {"samples.htm", 's'},  // "samples" needs no blank after it
       {"xmp/a.htm", 't'},
       {"uitools.htm", 'u'},
       {"hgmain.htm", 'o'},
       {"", 'o'},
       {"   ", 'o'},
-      {"Tasks\\X.HTM", 't'},        // lower-cased, backslashes separate too
-      {"myref/a.htm", 'r'},         // plain substring tests
+      {"Tasks\\X.HTM", 't'},  // lower-cased, backslashes separate too
+      {"myref/a.htm", 'r'},   // plain substring tests
       {"subtasks/a.htm", 't'},
       {"docs/ui/a.htm", 'u'},
       {"gde/a.htm", 'b'},
       {"a/guide/b.htm", 'b'},
       {"tutorial/g1main.htm", 'g'},
       {"glossary/a.htm", 'o'},
-      {"d/tasks.htm", 't'},         // no marker: first letter t
+      {"d/tasks.htm", 't'},  // no marker: first letter t
       {"d/xref.htm", 't'},
       {"d/concepts.htm", 'c'},
       {"d/ref.htm", 'r'},
       {"d/ui.htm", 'u'},
-      {"d/guide.htm", 'o'},         // a last word named guide is no marker
+      {"d/guide.htm", 'o'},  // a last word named guide is no marker
       {"d/glossary.htm", 'o'},
   };
   for (const Case& c : cases) EXPECT_EQ(typeOf(c.path), c.letter) << c.path;
@@ -93,16 +94,13 @@ TEST(ExtractDecisions, OpWordVariants) {
     int notMsie, isFrameset;
     int reframe, sync, banner, notMsieAfter, noFrame, backslashes;
   } cases[] = {
-      {"Extract", 1, 0, 1, 1, 1, 1, 0, 3},
-      {"ExtractBan", 1, 0, 1, 1, 1, 1, 0, 3},
-      {"ExtractN", 1, 0, 0, 0, 0, 1, 1, 3},
-      {"ExtractNF", 1, 0, 0, 0, 0, 1, 1, 3},
+      {"Extract", 1, 0, 1, 1, 1, 1, 0, 3},   {"ExtractBan", 1, 0, 1, 1, 1, 1, 0, 3},
+      {"ExtractN", 1, 0, 0, 0, 0, 1, 1, 3},  {"ExtractNF", 1, 0, 0, 0, 0, 1, 1, 3},
       {"ExtractNF", 0, 0, 0, 1, 0, 0, 1, 3},  // Internet Explorer keeps its sync icon
       {"ExtractN", 1, 1, 0, 0, 0, 1, 0, 3},   // a frameset keeps its frames
-      {"ExtractS", 1, 0, 0, 1, 1, 0, 1, 0},
-      {"ExtractS", 1, 1, 0, 1, 1, 0, 0, 3},
-      {"ExtractS", 0, 0, 1, 1, 1, 0, 0, 3},   // no effect for Internet Explorer
-      {"extractn", 1, 0, 1, 1, 1, 1, 0, 3},   // variants are case-sensitive
+      {"ExtractS", 1, 0, 0, 1, 1, 0, 1, 0},  {"ExtractS", 1, 1, 0, 1, 1, 0, 0, 3},
+      {"ExtractS", 0, 0, 1, 1, 1, 0, 0, 3},  // no effect for Internet Explorer
+      {"extractn", 1, 0, 1, 1, 1, 1, 0, 3},  // variants are case-sensitive
   };
   for (const Case& c : cases) {
     Request request;
@@ -156,7 +154,7 @@ TEST(RefreshDelay, NodeWordAsANumber) {
   struct Case {
     const char* text;
     int value;
-  } cases[] = {{"42", 42}, {"  7abc", 7}, {"-1", -1}, {"+3", 3}, {"root", 0}, {"", 0},
-               {"0", 0},   {"99999999999", 2147483647}};
+  } cases[] = {{"42", 42},  {"  7abc", 7}, {"-1", -1}, {"+3", 3},
+               {"root", 0}, {"", 0},       {"0", 0},   {"99999999999", 2147483647}};
   for (const Case& c : cases) EXPECT_EQ(decimalValue(c.text), c.value) << c.text;
 }

@@ -1,8 +1,9 @@
 // The frameset pages of the information types, rewritten for the request.
+#include "pages/reframe.h"
+
 #include <gtest/gtest.h>
 
 #include "config/config.h"
-#include "pages/reframe.h"
 #include "request/request.h"
 #include "tests/support/doc_set.h"
 #include "tests/support/testing.h"
@@ -85,7 +86,8 @@ TEST_F(Reframe, ClimbFollowsTheWordsBackslashesAndAnchor) {
     if (*c.file) request.file = c.file;
     handleReframe(request, 'o');
     EXPECT_NE(request.body.find(std::string("src=\"") + c.mainFrame + "\""), 0)
-        << c.path << "\n" << request.body.str();
+        << c.path << "\n"
+        << request.body.str();
   }
 }
 
@@ -100,7 +102,7 @@ TEST_F(Reframe, LetterFromTheOpWordOrThePath) {
       {"/w/db/Reframe/5/tutorial/x.htm", 'o', "<frame src=\"../ExpandH/5"},
       {"/w/db/reframet/5/tasks/t1.htm", 'o', "<html><frameset"},  // small t: from the path
       {"/w/db/Reframec/5/tasks/t1.htm", 't', "<frame src=\"../ExpandH/5"},  // op word wins
-      {"/w/db/Extract/5/any.htm", 't', "<html><frameset"},  // from page extraction
+      {"/w/db/Extract/5/any.htm", 't', "<html><frameset"},                  // from page extraction
   };
   for (const Case& c : cases) {
     Request r = reframe(c.path, c.letter);
@@ -128,8 +130,9 @@ TEST_F(Reframe, PathTypeNamesAnEmptyNode) {
   r = reframe("", 'o', "op=Reframe file=gde/b1.htm");
   EXPECT_EQ(r.node.str(), "Guides");
   // Only the first 12 characters of a banner reference are the reference; its tail stays.
-  EXPECT_EQ(r.body.str(), "<frame src=\"ExpandH/Guides/Guides/0#current\">"
-                    "<frame src=\"../../ExtractNF/0/verylongname_ban.htm\">");
+  EXPECT_EQ(r.body.str(),
+            "<frame src=\"ExpandH/Guides/Guides/0#current\">"
+            "<frame src=\"../../ExtractNF/0/verylongname_ban.htm\">");
 }
 
 TEST_F(Reframe, NumberedMainFramesAndTheFirstBannerOnly) {
