@@ -4,6 +4,10 @@
 #include "request/request.h"
 #include "samples/project_file.h"
 
+#include "pages/check_member.h"
+#include "pages/pdf.h"
+#include "pages/show_image.h"
+
 namespace {
 
 struct ExactOpWord {
@@ -28,6 +32,9 @@ struct Operation {
 
 // One row per operation that has a handler.
 const Operation operations[] = {
+    {opPdf, handlePdf},
+    {opShowImage, handleShowImage},
+    {opCheckMember, handleCheckMember},
     {0, nullptr},
     {opExtract, handleExtract},
     {opReframe, [](Request& request) { handleReframe(request, 'o'); }},
