@@ -37,7 +37,7 @@ class Reframe : public ::testing::Test {
         {"hgref.htm", "<frame src=\"Expand/root/Reference\">hgmain"},
         {"hgguide.htm", "<frame src=\"Expand/root/Guide\"><frame src=\"verylongname_ban.htm\">"},
     };
-    ASSERT_EQ(makeDocArchive(dir_ / "docs", members, dir_ / "docs.zip"), 0);
+    makeDocArchive(dir_ / "docs", members, dir_ / "docs.zip");
     globalConfig.docRoot = dir_.path() + "/";
     globalConfig.zipName = "docs.zip";
     globalConfig.catalogName = "no-such-catalog.cat";

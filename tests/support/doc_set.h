@@ -7,9 +7,9 @@
 namespace testing_support {
 
 // Writes each (member name, bytes) under `stagingDir` and stores them all, uncompressed and
-// without extra fields or directory entries, in the archive `zipPath` with `zip -0 -X -D -r`.
-// Answers zip's exit status.
-int makeDocArchive(const std::string& stagingDir, const std::map<std::string, std::string>& members,
-                   const std::string& zipPath);
+// without extra fields or directory entries, in the archive `zipPath` (its directory made
+// when missing) with `zip -0 -X -D -r`. Throws when zip fails.
+void makeDocArchive(const std::string& stagingDir,
+                    const std::map<std::string, std::string>& members, const std::string& zipPath);
 
 }  // namespace testing_support
