@@ -165,6 +165,12 @@ TEST_F(Extract, InternetExplorerGetsTheSyncIcon) {
                 "<a target=\"_top\" href=\"../../../Reframet/6/inc/x.hpp#6\"><img border=0 "
                 "align=right src=\"../../../Extract/0/images/ngsynch.gif\"></a>" +
                 hpp);
+  // Coming from the search page: no icon and no frameset.
+  EXPECT_EQ(get("/w/db/Extract/0/tasks/t1.htm",
+                {{"HTTP_REFERER", "http://docs.example/cgi-bin/srch.exe?q=task"},
+                 {"HTTP_USER_AGENT", msie}})
+                .output,
+            "Window-target: content\r\n" + html + t1);
   // Another browser asking for the Internet Explorer forms.
   env.erase("HTTP_USER_AGENT");
   EXPECT_EQ(get("/w/db/ExtractS/0/tasks/t2.htm", env).output,
@@ -247,6 +253,13 @@ TEST_F(Extract, RequestNodeStaysWhenThePageHasNone) {
                          "d1/y.htm#7&lt;b&gt;\">"));
   EXPECT_EQ(get("/w/db/Extract/root/d1/y.htm", env).output,
             "Window-target: content\r\n" + html + y);
+  // A page that refers to itself is not looked up in the index.
+  EXPECT_EQ(get("/w/db/Extract/9/tasks/t1.htm", {{"HTTP_REFERER", extractReferer("tasks/t1.htm")}})
+                .output,
+            "Window-target: content\r\n" + html +
+                inserted(t1, "<head>",
+                         "<meta http-equiv=\"Refresh\" content=\"1;URL=../../../ExpandH/9/"
+                         "tasks/t1.htm#9\">"));
 }
 
 TEST_F(Extract, AnchorRetryAndLetterCase) {
