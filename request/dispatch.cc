@@ -1,5 +1,8 @@
 // The operation table: op words to codes, and codes to handlers.
+#include "pages/extract.h"
+#include "pages/reframe.h"
 #include "request/request.h"
+#include "samples/project_file.h"
 
 #include "pages/check_member.h"
 #include "pages/expand.h"
@@ -35,6 +38,9 @@ const Operation operations[] = {
     {opCheckMember, handleCheckMember},
     {opExpand, handleExpand},
     {0, nullptr},
+    {opExtract, handleExtract},
+    {opReframe, [](Request& request) { handleReframe(request, 'o'); }},
+    {opProjectFile, handleProjectFile},
 };
 
 }  // namespace
