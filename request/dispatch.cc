@@ -1,7 +1,11 @@
 // The operation table: op words to codes, and codes to handlers.
+#include "pages/extract.h"
+#include "pages/reframe.h"
 #include "request/request.h"
+#include "samples/project_file.h"
 
 #include "pages/check_member.h"
+#include "pages/expand.h"
 #include "pages/pdf.h"
 #include "pages/show_image.h"
 
@@ -32,7 +36,11 @@ const Operation operations[] = {
     {opPdf, handlePdf},
     {opShowImage, handleShowImage},
     {opCheckMember, handleCheckMember},
+    {opExpand, handleExpand},
     {0, nullptr},
+    {opExtract, handleExtract},
+    {opReframe, [](Request& request) { handleReframe(request, 'o'); }},
+    {opProjectFile, handleProjectFile},
 };
 
 }  // namespace
