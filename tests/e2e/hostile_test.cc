@@ -1,0 +1,221 @@
+// Hostile requests run as a web server runs the program: every refused form of climbing out of
+// the documentation root, markup and quotes in every request text that reaches a page, and
+// request bodies whose length is far too large or very large.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/doc_set.h"
+#include "tests/support/nav_fixture.h"
+#include "tests/support/testing.h"
+#include "tests/support/timed_run.h"
+
+using namespace testing_support;
+
+namespace {
+
+const std::string secret = "SECRET-OUTSIDE-THE-ROOT";
+
+// A documentation root with an archive, a navigation database, its index and a PDF file, and
+// files outside it that no request may read.
+class Hostile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    makeDocArchive(dir / "stage",
+                   {{"index.htm", "<html><head><title>Index</title></head><body>I</body></html>"},
+                    {"tasks/t1.htm", "<html><head><title>T</title></head><body>T</body></html>"},
+                    {"hgproc.htm",
+                     "<html><frameset cols=\"30%,*\"><frame name=\"nav\" src=\"Expand/root/Tasks\">"
+                     "<frameset rows=\"60,*\"><frame name=\"banner\" src=\"hgpban.htm\">"
+                     "<frame name=\"content\" src=\"hgmain.htm\"></frameset></frameset></html>"},
+                    {"hgpban.htm", "<html><body>Tasks</body></html>"},
+                    {"images/a.gif", "GIF89a"}},
+                   root() + "/zolv.zip");
+    // Titles with the placeholders that the tree page fills from the request.
+    buildNavDatabase(root(), "zolv",
+                     "%base-level 3\nDocumentation | index.htm\n"
+                     "  Task %Database% op=Expand+ | tasks/t1.htm\n  Other | other.htm\n");
+    writeFile(root() + "/inside.pdf", "%PDF-inside");
+    writeFile(root() + "/sub/inner.pdf", "%PDF-inner");
+    writeFile(dir / "secret.pdf", secret);
+    writeFile(dir / "secret", secret);
+    writeFile(dir / "outside/secret.pdf", secret);
+    ASSERT_EQ(symlink((dir / "outside").c_str(), (root() + "/link").c_str()), 0);
+    makeDirectories(dir / "work");
+  }
+
+  std::string root() const { return dir / "doc"; }
+
+  ProgramRun base() const {
+    ProgramRun run;
+    std::string catalog = builtCatalog();
+    run.env = {{"ZOLV_HLP", root()}, {"NLSPATH", catalog.substr(0, catalog.rfind('/')) + "/%N"}};
+    run.workingDirectory = dir / "work";
+    return run;
+  }
+  ProgramRun get(const std::string& path) const {
+    ProgramRun run = base();
+    run.env["REQUEST_METHOD"] = "GET";
+    run.env["PATH_INFO"] = path;
+    return run;
+  }
+  ProgramRun post(const std::string& body) const {
+    ProgramRun run = base();
+    run.env["REQUEST_METHOD"] = "POST";
+    run.env["CONTENT_LENGTH"] = std::to_string(body.size());
+    run.input = body;
+    return run;
+  }
+
+  TempDir dir;
+};
+
+// The response is whole: header lines and a page, or a streamed file after its header.
+void expectCompleteResponse(const TimedResult& r, const std::string& what) {
+  EXPECT_FALSE(r.timedOut) << what;
+  EXPECT_EQ(r.status, 0) << what;
+  EXPECT_EQ(r.errors, "") << what;
+  bool page = r.output.find("Content-Type: text/html\r\n\r\n") != std::string::npos &&
+              r.output.ends_with("</html>") + r.output.ends_with("</body>") +
+                      r.output.ends_with("</table>") + (r.output.find("<html") != std::string::npos) >
+                  0;
+  bool file = r.output.starts_with("Content-Type: application/pdf\r\n\r\n") ||
+              r.output.starts_with("Content-type: image/");
+  EXPECT_TRUE(page || file) << what << "\n" << r.output;
+}
+
+TEST_F(Hostile, ClimbingOutOfTheRootIsRefusedInEveryForm) {
+  // Every name below, in a POST body, names a file outside the root or is refused.
+  const std::vector<std::string> names = {
+      "../secret.pdf", "..\\secret.pdf", "sub/../../secret.pdf", "sub\\..\\..\\secret.pdf",
+      "link/../secret.pdf", "link/secret.pdf/..", "..", "/" + (dir / "secret.pdf"),
+      dir / "secret.pdf", "\\secret.pdf", "c:secret.pdf", "C:\\secret.pdf",
+      // Percent-encoded forms decode before the check sees them.
+      "%2E%2E%2Fsecret.pdf", "%2e%2e%5csecret.pdf", "..%2Fsecret.pdf", "..%5Csecret.pdf",
+      "sub%2F..%2F..%2Fsecret.pdf", "%2F" + (dir / "secret.pdf").substr(1), "%5Csecret.pdf",
+      "c%3Asecret.pdf", "%2E./secret.pdf", ".%2E/secret.pdf",
+      // A NUL cuts the name the file system sees; what is left stays under the root.
+      "..%00/secret.pdf", "sub/..%00/../secret.pdf", "%00../secret.pdf", "../secret.pdf%00",
+      "..%2F%00secret.pdf", "link/..%00", "%2E%2E%00",
+      // Escapes of escapes are not decoded twice.
+      "%252E%252E%252Fsecret.pdf", "%25%32%45%25%32%45/secret.pdf"};
+  for (const std::string& name : names) {
+    TimedResult r = runProgramWithin(post("op=pdf&file=" + name), 10);
+    expectCompleteResponse(r, name);
+    EXPECT_EQ(r.output.find(secret), std::string::npos) << name;
+    EXPECT_NE(r.output.find("Content-Type: text/html"), std::string::npos) << name;
+  }
+  // The same requests in the path form carry the name in a path word, which the separators
+  // split, and the PDF operation finds no "file" parameter there.
+  for (const std::string& name : names) {
+    TimedResult r = runProgramWithin(get("/w/db/pdf/0/file=" + name), 10);
+    expectCompleteResponse(r, name);
+    EXPECT_EQ(r.output.find(secret), std::string::npos) << name;
+  }
+  // Names inside the root are still served.
+  EXPECT_EQ(runProgramWithin(post("op=pdf file=sub/inner.pdf"), 10).output,
+            "Content-Type: application/pdf\r\n\r\n%PDF-inner");
+  EXPECT_EQ(runProgramWithin(post("op=pdf file=sub%2Finner.pdf"), 10).output,
+            "Content-Type: application/pdf\r\n\r\n%PDF-inner");
+}
+
+TEST_F(Hostile, ArchiveOperationsReadOnlyTheArchive) {
+  // Member names that climb name no member: the archive is the only file these operations read.
+  const std::vector<std::string> names = {"../secret", "..%2Fsecret", "%2E%2E%5Csecret",
+                                          "/" + (dir / "secret").substr(1), "..%00"};
+  for (const std::string& name : names) {
+    for (std::string op : {"Extract", "ExtractN", "ExtractS", "Reframet", "showimg"}) {
+      TimedResult r = runProgramWithin(get("/w/db/" + op + "/0/" + name), 10);
+      expectCompleteResponse(r, op + " " + name);
+      EXPECT_EQ(r.output.find(secret), std::string::npos) << op << " " << name;
+    }
+    TimedResult check = runProgramWithin(get("/w/db/c/0/" + name), 10);
+    EXPECT_EQ(check.status, 217) << name;
+    EXPECT_EQ(check.output, "") << name;
+  }
+}
+
+TEST_F(Hostile, MarkupAndQuotesReachPagesAsCharacterReferences) {
+  // The marker in raw and in percent-encoded form; "&" only encoded, since a raw one separates.
+  const std::string raw = "<zq'\"x>";
+  const std::string encoded = "%3Czq%27%22x%26y%3E";
+  const std::string escapedRaw = "&lt;zq'&quot;x&gt;";
+  const std::string escapedEncoded = "&lt;zq'&quot;x&amp;y&gt;";
+  struct Case {
+    std::string what;
+    ProgramRun run;
+    bool shows = true;  // the page shows the text; otherwise it leaves it out
+  };
+  std::vector<Case> cases;
+  for (const std::string& m : {raw, encoded}) {
+    cases.push_back({"op word " + m, get("/w/db/" + m + "/0/x.htm")});
+    cases.push_back({"query op word " + m, post("op=" + m)});
+    cases.push_back({"pdf file " + m, post("op=pdf file=" + m + ".pdf")});
+    cases.push_back({"extract file " + m, get("/w/db/Extract/0/" + m + ".htm")});
+    cases.push_back({"extract node " + m, get("/w/db/Extract/" + m + "/index.htm"), false});
+    cases.push_back({"extractN file " + m, get("/w/db/ExtractN/2/" + m + ".htm")});
+    cases.push_back({"reframe file " + m, get("/w/db/Reframet/2/tasks/" + m + ".htm")});
+    cases.push_back({"reframe letter " + m, get("/w/db/Reframe" + m + "/2/tasks/t1.htm"), false});
+    cases.push_back({"expand database " + m, get("/w/" + m + "/Expand/2/x")});
+    cases.push_back({"expand frame " + m, get("/w/db/Expand/2/frame=" + m)});
+    cases.push_back({"expand file " + m, get("/w/db/ExpandH/3/" + m), false});
+    cases.push_back({"expand banner " + m, get("/w/db/ExpandHBan" + m + "/3/tasks/t1.htm")});
+    cases.push_back({"expand query " + m, post("op=Expand frame=" + m + " file=" + m)});
+    cases.push_back({"qcf file " + m, get("/w/db/QCF/2/" + m + ".qcf$" + m)});
+    cases.push_back({"qcf node " + m, get("/w/db/QCF/" + m + "/p.qcf")});
+    ProgramRun referred = get("/w/db/Extract/3/tasks/t1.htm");
+    referred.env["HTTP_REFERER"] = "http://h/cgi-bin/zolv/w/db/ExpandH/" + m + "/" + m + ".htm";
+    cases.push_back({"referer " + m, referred, false});
+    // A frameless page gets a base reference made from the referring address.
+    ProgramRun referredOut = get("/w/db/ExtractN/0/index.htm");
+    referredOut.env["HTTP_REFERER"] = "http://h/" + m + "/zolv.exe/w/db/page.htm";
+    // The referring address is not decoded: its escapes stay as they are.
+    cases.push_back({"outside referer " + m, referredOut, m == raw});
+  }
+  for (const Case& c : cases) {
+    TimedResult r = runProgramWithin(c.run, 10);
+    expectCompleteResponse(r, c.what);
+    for (const std::string& bare : {std::string("<zq"), std::string("zq'\"x"), std::string("x&y")})
+      EXPECT_EQ(r.output.find(bare), std::string::npos) << c.what << "\n" << r.output;
+    bool shown = r.output.find(escapedRaw) != std::string::npos ||
+                 r.output.find(escapedEncoded) != std::string::npos;
+    EXPECT_EQ(shown, c.shows) << c.what << "\n" << r.output;
+  }
+}
+
+TEST_F(Hostile, ContentLengthFarLargerThanTheBody) {
+  for (std::string length :
+       {"1000000000000", "99999999999999999999999999", "2147483648", "4294967297", " +123456789"}) {
+    ProgramRun run = post("op=pdf file=inside.pdf");
+    run.env["CONTENT_LENGTH"] = length;
+    TimedResult r = runProgramWithin(run, 10);
+    EXPECT_FALSE(r.timedOut) << length;
+    EXPECT_EQ(r.output, "Content-Type: application/pdf\r\n\r\n%PDF-inside") << length;
+  }
+  for (std::string length : {"-5", "", "x12", "0"}) {
+    ProgramRun run = post("op=pdf file=inside.pdf");
+    run.env["CONTENT_LENGTH"] = length;
+    TimedResult r = runProgramWithin(run, 10);
+    EXPECT_FALSE(r.timedOut) << length;
+    EXPECT_NE(r.output.find("Content-Type: text/html\r\n\r\n"), std::string::npos) << length;
+  }
+}
+
+TEST_F(Hostile, HundredMegabyteBodiesTakeLinearTime) {
+  // Words, escapes and separators, with the operation's words at the end, so that every
+  // parameter look-up walks the whole body.
+  std::string filler;
+  while (filler.size() < 100'000'000) filler += "a=%41+b%25&%3Cc%3E=d&%zz+";
+  for (const std::string& body : {filler + "&op=pdf&file=inside.pdf",
+                                  "op=pdf&file=sub/inner.pdf&" + filler}) {
+    TimedResult r = runProgramWithin(post(body), 60);
+    EXPECT_FALSE(r.timedOut) << r.seconds;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.output.starts_with("Content-Type: application/pdf\r\n\r\n%PDF-in"))
+        << r.output.substr(0, 200);
+  }
+}
+
+}  // namespace
