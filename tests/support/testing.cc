@@ -132,7 +132,7 @@ int spawnAndCollect(const std::string& program, const std::vector<std::string>& 
 
 }  // namespace
 
-RunResult runProgram(const Run& run) {
+RunResult runProgram(const ProgramRun& run) {
   std::vector<std::string> argv{run.argv0};
   argv.insert(argv.end(), run.args.begin(), run.args.end());
   std::vector<std::string> env;

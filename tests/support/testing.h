@@ -31,7 +31,7 @@ std::string readFile(const std::string& path);
 void makeDirectories(const std::string& path);
 
 // How to run the program: argv[0] chooses the edition, the environment is exactly `env`.
-struct Run {
+struct ProgramRun {
   std::string argv0 = "zolv";
   std::vector<std::string> args;  // after argv[0]
   std::map<std::string, std::string> env;
@@ -46,7 +46,9 @@ struct RunResult {
   int status = -1;     // exit status, or 128 + signal
 };
 
-RunResult runProgram(const Run& run);
+RunResult runProgram(const ProgramRun& run);
+
+
 
 // Runs a command (no shell) and answers its exit status; its output goes to `output` when given.
 int runCommand(const std::vector<std::string>& argv, std::string* output = nullptr,
