@@ -1,5 +1,6 @@
 // The operation table: op words to codes, and codes to handlers.
 #include "request/request.h"
+#include "samples/browse.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ struct Operation {
 // One row per operation that has a handler.
 const Operation operations[] = {
     {0, nullptr},
+    {opBrowse, handleBrowse},
 };
 
 }  // namespace
