@@ -2,6 +2,7 @@
 // command line and the detached start.
 #include "samples/browse.h"
 
+#include <cstdint>
 #include <string>
 
 #include "config/config.h"
@@ -43,6 +44,10 @@ SharedString EnvironmentTable::block() const {
 
 namespace {
 
+// The longest "NAME=value" text that the system hands to a started program; a longer one could
+// never be passed on, so a line that grows beyond it fails the start at once.
+constexpr int64_t maxVariableLength = 128 * 1024;
+
 // Replaces every non-overlapping occurrence of `from` (all found before any is replaced) and
 // moves the 1-based `position` with the text: past a replaced occurrence it shifts, inside
 // one it lands on the occurrence's new start.
@@ -80,7 +85,9 @@ void removeReference(SharedString& line, const SharedString& name, int& position
   replaceTracking(line, reference, "", position);
 }
 
-void expandReferences(const EnvironmentTable& table, SharedString& line) {
+// Resolves the references of the line. Answers -1 when the line would outgrow the longest
+// variable a started program can receive.
+int expandReferences(const EnvironmentTable& table, SharedString& line) {
   for (int p = line.find('%'); p != 0;) {
     int q = line.find('%', p + 1);
     if (q == 0) break;
@@ -93,8 +100,14 @@ void expandReferences(const EnvironmentTable& table, SharedString& line) {
       SharedString name = line.substr(p + 1, q - p - 1);
       int index = table.find(name);
       if (index >= 0) {
+        std::string reference = "%" + name.str() + "%";
+        const std::string& value = table.values[index].str();
+        int64_t grown =
+            int64_t(line.length()) +
+            int64_t(line.count(reference)) * (int64_t(value.size()) - int64_t(reference.size()));
+        if (grown > maxVariableLength) return -1;
         resume = q + 1;
-        replaceTracking(line, "%" + name.str() + "%", table.values[index].str(), resume);
+        replaceTracking(line, reference, value, resume);
       } else {
         resume = p;
         removeReference(line, name, resume);
@@ -102,6 +115,7 @@ void expandReferences(const EnvironmentTable& table, SharedString& line) {
     }
     p = line.find('%', resume);
   }
+  return 0;
 }
 
 // The text without every `c` at its start and at its end.
@@ -135,7 +149,7 @@ int applySetupLine(EnvironmentTable& table, const SharedString& line) {
   int one = text.find("%1");
   if (one != 0 && one == text.length() - 1 && table.count > 0)
     text.replaceAt(one, 2, table.values[0].view());
-  expandReferences(table, text);
+  if (expandReferences(table, text) != 0) return -1;
   int equals = text.find('=');
   // A line without "=" names no value and defines nothing.
   if (equals == 0) return 0;

@@ -26,7 +26,8 @@ struct EnvironmentTable {
 
 // Applies one line of the set-up script: a "set NAME=value" line has its "%1" and its
 // "%NAME%" references resolved against the table and then defines NAME; every other line is
-// skipped. Answers 0, or -1 when the definition finds the table full.
+// skipped. Answers 0, or -1 when the definition finds the table full or the line grows longer
+// than a variable that a started program can receive (128 KiB).
 int applySetupLine(EnvironmentTable& table, const SharedString& line);
 
 // Answers a local request through the one accepted web server by starting the development

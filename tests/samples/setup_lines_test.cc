@@ -118,6 +118,15 @@ TEST(SetupLines, AtMost256Variables) {
   EXPECT_EQ(applySetupLine(table, "echo still fine"), 0);
 }
 
+TEST(SetupLines, ValuesThatOutgrowWhatAProgramCanReceive) {
+  EnvironmentTable table = startingTable(false);
+  ASSERT_EQ(applySetupLine(table, "set A=0123456789abcdef"), 0);
+  int doublings = 0;
+  while (applySetupLine(table, "set A=%A%%A%") == 0) ASSERT_LT(++doublings, 20);
+  EXPECT_EQ(doublings, 12);  // 16 << 12 is 64 KiB; one more doubling would pass 128 KiB
+  EXPECT_EQ(table.values[1].length(), 16 << 12);
+}
+
 TEST(SetupLines, BlockHoldsTheEntriesInOrder) {
   EnvironmentTable table = startingTable(true);
   applySetupLine(table, "set X=1");
