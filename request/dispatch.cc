@@ -4,6 +4,7 @@
 #include "request/request.h"
 #include "samples/browse.h"
 #include "samples/project_file.h"
+#include "samples/show.h"
 
 #include "pages/check_member.h"
 #include "pages/pdf.h"
@@ -40,6 +41,7 @@ const Operation operations[] = {
     {opExtract, handleExtract},
     {opReframe, [](Request& request) { handleReframe(request, 'o'); }},
     {opProjectFile, handleProjectFile},
+    {opShow, handleShow},
     {opBrowse, handleBrowse},
 };
 
