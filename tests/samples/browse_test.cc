@@ -54,8 +54,8 @@ TEST_F(Browse, StartsTheDevelopmentEnvironmentWithTheScriptsEnvironment) {
             "set INCLUDE=%QNCPPMAIN%\\include;%INCLUDE%");
   std::filesystem::current_path(samples);
   Request request = browse("file=hello.qcf dirs=hello;hello/res");
-  EXPECT_EQ(request.body, messagePage(14));
-  EXPECT_EQ(request.target, "");
+  EXPECT_EQ(request.body.str(), messagePage(14));
+  EXPECT_EQ(request.target.str(), "");
 
   StartRecord seen;
   ASSERT_TRUE(waitForRecord(record, seen));
@@ -75,7 +75,7 @@ TEST_F(Browse, CmdScriptAndUnsetPath) {
   unsetenv("PATH");
   // No "dirs": the project file is "\" and the file; the path keeps two backslashes.
   Request request = browse("file=/hello.qcf/");
-  EXPECT_EQ(request.body, messagePage(14));
+  EXPECT_EQ(request.body.str(), messagePage(14));
   StartRecord seen;
   ASSERT_TRUE(waitForRecord(record, seen));
   EXPECT_EQ(seen.arguments, std::vector<std::string>{projectPath("\\hello.qcf")});
@@ -87,17 +87,17 @@ TEST_F(Browse, OnlyLocalRequestsThroughTheOneServer) {
   writeFile(install + "/bin/setenv.bat", "set A=1\n");
   for (const char* remote : {"127.0.0.1 ", "::1", "10.0.0.1", ""}) {
     setenv("REMOTE_ADDR", remote, 1);
-    EXPECT_EQ(browse("file=hello.qcf dirs=hello").body, messagePage(16, remote)) << remote;
+    EXPECT_EQ(browse("file=hello.qcf dirs=hello").body.str(), messagePage(16, remote)) << remote;
   }
   unsetenv("REMOTE_ADDR");
-  EXPECT_EQ(browse("file=hello.qcf dirs=hello").body, messagePage(16));
+  EXPECT_EQ(browse("file=hello.qcf dirs=hello").body.str(), messagePage(16));
   setenv("REMOTE_ADDR", "127.0.0.1", 1);
   for (const char* server : {"Apache/2.4", "Orv-KDS/", "orv-kds/4.0", ""}) {
     setenv("SERVER_SOFTWARE", server, 1);
-    EXPECT_EQ(browse("file=hello.qcf dirs=hello").body, messagePage(21, server)) << server;
+    EXPECT_EQ(browse("file=hello.qcf dirs=hello").body.str(), messagePage(21, server)) << server;
   }
   unsetenv("SERVER_SOFTWARE");
-  EXPECT_EQ(browse("file=hello.qcf dirs=hello").body, messagePage(21));
+  EXPECT_EQ(browse("file=hello.qcf dirs=hello").body.str(), messagePage(21));
   EXPECT_FALSE(started());
 }
 
@@ -113,7 +113,7 @@ TEST_F(Browse, RefusesPathsThatLeaveTheSamplesDirectory) {
       {"file=hello.qcf dirs=he\"llo", "he\"llo\\hello.qcf"},
   };
   for (const auto& [data, projectFile] : cases)
-    EXPECT_EQ(browse(data).body, messagePage(13, projectPath(projectFile))) << data;
+    EXPECT_EQ(browse(data).body.str(), messagePage(13, projectPath(projectFile))) << data;
   EXPECT_EQ(snapshot(dir.path()), before);
   EXPECT_FALSE(started());
 }
@@ -127,7 +127,7 @@ TEST_F(Browse, WriteProbe) {
 
   // An existing file of the probe's name survives the probe.
   writeFile(samples + "/hello/hello.ttt", "keep me");
-  EXPECT_EQ(browse("file=hello.QCF dirs=hello").body, messagePage(14));
+  EXPECT_EQ(browse("file=hello.QCF dirs=hello").body.str(), messagePage(14));
   EXPECT_EQ(readFile(samples + "/hello/hello.ttt"), "keep me");
   StartRecord seen;
   ASSERT_TRUE(waitForRecord(record, seen));
@@ -140,7 +140,7 @@ TEST_F(Browse, ReadOnlyProjectDirectory) {
   chmod((samples + "/hello").c_str(), 0555);
   Request request = browse("file=hello.qcf dirs=hello");
   chmod((samples + "/hello").c_str(), 0755);
-  EXPECT_EQ(request.body, messagePage(41, windowsForm(samples) + "\\hello", "hello.qcf"));
+  EXPECT_EQ(request.body.str(), messagePage(41, windowsForm(samples) + "\\hello", "hello.qcf"));
   EXPECT_FALSE(started());
 }
 

@@ -49,24 +49,26 @@ class Show : public SampleFixture {
 
 TEST_F(Show, TextFileByTheDollarPart) {
   Request request = show("/w/db/Show/3/hello.cpp$hello");
-  EXPECT_EQ(request.target, "content");
-  EXPECT_EQ(request.body, textPage("hello.cpp", helloText));
+  EXPECT_EQ(request.target.str(), "content");
+  EXPECT_EQ(request.body.str(), textPage("hello.cpp", helloText));
 
   unsetenv("HTTP_REFERER");
   request = show("/w/db/Show/3/hello.cpp$hello");
-  EXPECT_EQ(request.target, "");
-  EXPECT_EQ(request.body, textPage("hello.cpp", helloText));
+  EXPECT_EQ(request.target.str(), "");
+  EXPECT_EQ(request.body.str(), textPage("hello.cpp", helloText));
 
   setenv("REFERER_URL", "", 1);  // set, though empty
-  EXPECT_EQ(show("/w/db/Show/3/hello.cpp$hello").target, "content");
+  EXPECT_EQ(show("/w/db/Show/3/hello.cpp$hello").target.str(), "content");
 }
 
 TEST_F(Show, DirectoryFromTheNavigationRecord) {
-  EXPECT_EQ(show("/w/db/Show/3/hello.cpp").body, textPage("hello.cpp", helloText));  // "~hello"
-  EXPECT_EQ(show("/w/db/Show/4/hello.cpp").body, textPage("hello.cpp", helloText));  // "hello"
+  EXPECT_EQ(show("/w/db/Show/3/hello.cpp").body.str(),
+            textPage("hello.cpp", helloText));  // "~hello"
+  EXPECT_EQ(show("/w/db/Show/4/hello.cpp").body.str(),
+            textPage("hello.cpp", helloText));  // "hello"
   // A node word that is no number reads record 0, which does not load: no directory.
-  EXPECT_EQ(show("/w/db/Show/x/top.txt").body, textPage("top.txt", "top\n"));
-  EXPECT_EQ(show("/w/db/Show/99/hello.cpp").body, messagePage(9, samplePath("\\hello.cpp")));
+  EXPECT_EQ(show("/w/db/Show/x/top.txt").body.str(), textPage("top.txt", "top\n"));
+  EXPECT_EQ(show("/w/db/Show/99/hello.cpp").body.str(), messagePage(9, samplePath("\\hello.cpp")));
 }
 
 TEST_F(Show, HtmlFilesAndMessages) {
@@ -90,7 +92,7 @@ TEST_F(Show, HtmlFilesAndMessages) {
       {"hello.cpp$nothere", messagePage(9, samplePath("nothere\\hello.cpp"))},
   };
   for (const auto& [file, body] : cases)
-    EXPECT_EQ(show("/w/db/Show/3/" + std::string(file)).body, body) << file;
+    EXPECT_EQ(show("/w/db/Show/3/" + std::string(file)).body.str(), body) << file;
 }
 
 TEST_F(Show, PathsThatLeaveTheSamplesDirectoryAreRefused) {
@@ -103,15 +105,15 @@ TEST_F(Show, PathsThatLeaveTheSamplesDirectoryAreRefused) {
       {"/w/db/Show/3/secret.txt$C:", "C:\\secret.txt"},
   };
   for (const auto& [path, relative] : cases)
-    EXPECT_EQ(show(path).body, messagePage(9, samples + "\\" + relative)) << path;
+    EXPECT_EQ(show(path).body.str(), messagePage(9, samples + "\\" + relative)) << path;
 
   // Without a samples directory the path is relative to the working directory, and a leading
   // separator would make it absolute.
   globalConfig.samplesDir = "";
   std::filesystem::current_path(samples);
-  EXPECT_EQ(show("/w/db/Show/3/hello.cpp$hello").body, textPage("hello.cpp", helloText));
+  EXPECT_EQ(show("/w/db/Show/3/hello.cpp$hello").body.str(), textPage("hello.cpp", helloText));
   std::string absolute = dir.path().substr(1) + "/secret.txt";
-  EXPECT_EQ(show("/w/db/Show/x/" + absolute).body, messagePage(9, "\\" + absolute));
+  EXPECT_EQ(show("/w/db/Show/x/" + absolute).body.str(), messagePage(9, "\\" + absolute));
   EXPECT_EQ(show("/w/db/Show/3/" + std::string("secret.txt$/") + dir.path()).body,
             messagePage(9, "/" + dir.path() + "\\secret.txt"));
 }
