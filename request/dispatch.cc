@@ -7,6 +7,7 @@
 #include "samples/show.h"
 
 #include "pages/check_member.h"
+#include "pages/expand.h"
 #include "pages/pdf.h"
 #include "pages/show_image.h"
 
@@ -37,6 +38,7 @@ const Operation operations[] = {
     {opPdf, handlePdf},
     {opShowImage, handleShowImage},
     {opCheckMember, handleCheckMember},
+    {opExpand, handleExpand},
     {0, nullptr},
     {opExtract, handleExtract},
     {opReframe, [](Request& request) { handleReframe(request, 'o'); }},
