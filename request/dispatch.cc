@@ -3,6 +3,7 @@
 #include "pages/reframe.h"
 #include "request/request.h"
 #include "samples/browse.h"
+#include "samples/copy_project.h"
 #include "samples/project_file.h"
 #include "samples/show.h"
 
@@ -44,6 +45,7 @@ const Operation operations[] = {
     {opReframe, [](Request& request) { handleReframe(request, 'o'); }},
     {opProjectFile, handleProjectFile},
     {opShow, handleShow},
+    {opCopyProject, handleCopyProject},
     {opBrowse, handleBrowse},
 };
 
