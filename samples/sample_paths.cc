@@ -2,7 +2,9 @@
 #include "samples/sample_paths.h"
 
 bool hasParentPart(const SharedString& text) {
-  const std::string& bytes = text.str();
+  // The file system sees a path only up to its first NUL (a decoded "%00"), so a part that the
+  // NUL cuts down to ".." climbs as well.
+  std::string_view bytes = text.view().substr(0, text.view().find('\0'));
   size_t start = 0;
   while (start <= bytes.size()) {
     size_t end = bytes.find_first_of("\\/", start);

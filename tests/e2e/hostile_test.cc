@@ -219,3 +219,87 @@ TEST_F(Hostile, HundredMegabyteBodiesTakeLinearTime) {
 }
 
 }  // namespace
+
+#include "tests/e2e/samples_fixture.h"
+
+namespace {
+
+using HostileLocal = testing_support::SamplesRun;
+
+TEST_F(HostileLocal, OnlyTheLocalAddressAndTheExpectedServerAreServed) {
+  const std::string target = dir / "copy";
+  const std::string copy = "op=copyprj&file=hello.qcf&targetdir=" + target + "&dirs=hello&create=yes";
+  const std::string browse = "op=browse&file=hello.qcf&dirs=hello";
+  const std::vector<std::string> addresses = {
+      "127.0.0.2", "127.0.0.10", "127.0.0.1 ", " 127.0.0.1", "::1", "localhost", "",
+      "10.0.0.1", "127.0.0.1, 10.0.0.1", "<b>\"127.0.0.1\"&</b>"};
+  for (const std::string& address : addresses) {
+    for (const std::string& body : {copy, browse}) {
+      TimedResult r = runProgramWithin(post(body, {{"REMOTE_ADDR", address}}), 10);
+      EXPECT_EQ(r.status, 0) << address;
+      EXPECT_TRUE(r.output.starts_with(htmlHeader + head + "<h2>Local requests only</h2>"))
+          << address << "\n" << r.output;
+      EXPECT_EQ(r.output.find("<b>\""), std::string::npos) << r.output;
+      if (address.starts_with("<b>")) {
+        EXPECT_NE(r.output.find("&lt;b&gt;&quot;127.0.0.1&quot;&amp;&lt;/b&gt;"), std::string::npos)
+            << r.output;
+      }
+    }
+  }
+  // No REMOTE_ADDR at all is no local request either.
+  for (const std::string& body : {copy, browse}) {
+    ProgramRun run = post(body);
+    run.env.erase("REMOTE_ADDR");
+    EXPECT_TRUE(runProgramWithin(run, 10).output.starts_with(htmlHeader + head +
+                                                            "<h2>Local requests only</h2>"));
+  }
+  const std::vector<std::string> servers = {"lighttpd/1.4.69", "Orv-KDS/3.9", "orv-kds/4.0",
+                                            " Orv-KDS/4", "Orv-KDS", "", "<i>Orv-KDS/4</i>"};
+  for (const std::string& server : servers) {
+    TimedResult r = runProgramWithin(post(browse, {{"SERVER_SOFTWARE", server}}), 10);
+    EXPECT_TRUE(r.output.starts_with(htmlHeader + head + "<h2>Wrong web server</h2>"))
+        << server << "\n" << r.output;
+    EXPECT_EQ(r.output.find("<i>"), std::string::npos) << r.output;
+  }
+  ProgramRun noServer = post(browse);
+  noServer.env.erase("SERVER_SOFTWARE");
+  EXPECT_TRUE(runProgramWithin(noServer, 10).output.starts_with(htmlHeader + head +
+                                                               "<h2>Wrong web server</h2>"));
+  // Nothing was copied and nothing started.
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_FALSE(std::filesystem::exists(record));
+}
+
+TEST_F(HostileLocal, SampleFilesStayInsideTheSamplesDirectory) {
+  // The file or folder part climbs out, in plain, encoded and cut forms.
+  const std::vector<std::string> paths = {
+      "/w/db/Show/3/secret.txt$..",          "/w/db/Show/3/secret.txt$hello%2F..%2F..",
+      "/w/db/Show/3/..%5Csecret.txt$hello",  "/w/db/Show/3/secret.txt$%2E%2E",
+      "/w/db/Show/3/secret.txt$hello\\..\\..", "/w/db/Show/3/secret.txt$c%3A",
+      "/w/db/Show/3/secret.txt$..%00",        "/w/db/Show/3/..%00$hello",
+      "/w/db/Show/3/%2E%2E%2Fsecret.txt$hello"};
+  for (const std::string& path : paths) {
+    TimedResult r = runProgramWithin(this->path(path), 10);
+    EXPECT_EQ(r.status, 0) << path;
+    EXPECT_EQ(r.output.find("secret"), r.output.find("secret.txt")) << path << "\n" << r.output;
+    EXPECT_NE(r.output.find("<h2>File not found</h2>"), std::string::npos) << path << "\n"
+                                                                         << r.output;
+  }
+  for (std::string dirs :
+       {"..", "hello%2F..%2F..", "%2E%2E", "hello\\..\\..", "c%3A%5C", "..%00", "hello%22x"}) {
+    TimedResult r = runProgramWithin(post("op=browse&file=hello.qcf&dirs=" + dirs), 10);
+    EXPECT_NE(r.output.find("<h2>Cannot start</h2>"), std::string::npos) << dirs << "\n"
+                                                                         << r.output;
+  }
+  EXPECT_FALSE(std::filesystem::exists(record));
+  // The copy passes over entries that climb; the target itself is the user's choice.
+  const std::string target = dir / "copy";
+  TimedResult copied = runProgramWithin(
+      post("op=copyprj&file=hello.qcf&targetdir=" + target +
+           "&dirs=..;%2E%2E;hello%2F..%2F..;..%00&create=yes"),
+      10);
+  EXPECT_EQ(copied.status, 0);
+  EXPECT_FALSE(std::filesystem::exists(target + "/secret.txt"));
+}
+
+}  // namespace
