@@ -1,6 +1,7 @@
 // The set-up script's line rules on arbitrary script bytes, one line per line feed.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "samples/browse.h"
 
@@ -16,6 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (applySetupLine(table, SharedString(text + start, end - start)) != 0) break;
     start = end + 1;
   }
+  // The table keeps its bound and one entry per name.
+  if (table.count < 2 || table.count > environmentTableSize) std::abort();
+  for (int i = 0; i < table.count; ++i)
+    for (int j = i + 1; j < table.count; ++j)
+      if (table.names[i] == table.names[j]) std::abort();
   table.block();
   return 0;
 }
