@@ -40,10 +40,23 @@ site="$build/site"
   echo "serve: $build/zolv or the sample set is missing; run without --skip-build" >&2; exit 1; }
 
 # The program is started under the edition's name; its folder is the CGI working directory.
-server="$site/server-$port"
+server="$build/serve-$port"
 mkdir -p "$server/htdocs/cgi-bin"
 ln -sfn "$build/zolv" "$server/htdocs/cgi-bin/qnczolv"
 start="/cgi-bin/qnczolv/hlp/qncpp/Reframet/0/tasks/overview.htm"
+# The edition's settings as the registry holds them on Windows, in the registry stand-in's
+# export file. The install directory can only come from there: lighttpd writes the names of
+# the variables it passes in capitals, and the setting is named "Directory".
+cat > "$server/settings.reg" <<REG
+Windows Registry Editor Version 5.00
+
+[HKEY_CURRENT_USER\\SOFTWARE\\Orv\\Quenterra C++\\4.0\\HLP]
+"HTML_DOC_ROOT"="$site/doc"
+"SAMPLE_ROOT"="$site/samples"
+
+[HKEY_CURRENT_USER\\SOFTWARE\\Orv\\Quenterra C++\\4.0\\Install]
+"Directory"="$site/install"
+REG
 cat > "$server/lighttpd.conf" <<CONF
 server.document-root = "$server/htdocs"
 server.bind          = "127.0.0.1"
@@ -57,11 +70,13 @@ setenv.add-environment = (
   "NLSPATH"       => "$site/doc/%N",
   "HTML_DOC_ROOT" => "$site/doc",
   "SAMPLE_ROOT"   => "$site/samples",
-  "Directory"     => "$site/install"
+  "ZOLV_REGISTRY" => "$server/settings.reg"
 )
 url.redirect = ( "^/$" => "$start" )
 \$HTTP["url"] =~ "^/cgi-bin/" { cgi.assign = ( "" => "" ) }
 CONF
 lighttpd -tt -f "$server/lighttpd.conf" >/dev/null
 echo "serve: http://127.0.0.1:$port/ (Ctrl-C stops the server)"
+# exec keeps the process id: the one in the pid file is lighttpd's.
+echo $$ > "$server/pid"
 exec lighttpd -D -f "$server/lighttpd.conf"
