@@ -39,11 +39,12 @@ site="$build/site"
 [ -x "$build/zolv" ] && [ -f "$site/doc/qncpp.zip" ] || {
   echo "serve: $build/zolv or the sample set is missing; run without --skip-build" >&2; exit 1; }
 
-# The program is started under the edition's name; its folder is the CGI working directory.
+# The program is started under the edition's name, with the ".exe" that its pages' base
+# references look for in the referring address; its folder is the CGI working directory.
 server="$build/serve-$port"
 mkdir -p "$server/htdocs/cgi-bin"
-ln -sfn "$build/zolv" "$server/htdocs/cgi-bin/qnczolv"
-start="/cgi-bin/qnczolv/hlp/qncpp/Reframet/0/tasks/overview.htm"
+ln -sfn "$build/zolv" "$server/htdocs/cgi-bin/qnczolv.exe"
+start="/cgi-bin/qnczolv.exe/hlp/qncpp/Reframet/0/tasks/overview.htm"
 # The edition's settings as the registry holds them on Windows, in the registry stand-in's
 # export file. The install directory can only come from there: lighttpd writes the names of
 # the variables it passes in capitals, and the setting is named "Directory".

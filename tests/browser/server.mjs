@@ -8,7 +8,7 @@ import { fileURLToPath } from 'node:url';
 
 export const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const buildDir = path.resolve(process.env.ZOLV_BUILD_DIR || path.join(repo, 'build'));
-export const programPath = '/cgi-bin/qnczolv';
+export const programPath = '/cgi-bin/qnczolv.exe';
 
 // A loopback port that nothing listens on: 8080 when it is free, else one the system picks.
 async function freePort() {

@@ -47,7 +47,7 @@ function throughServer({ urlPath, referer, post }) {
 
 // The same request run by hand: { headers: [[name, value]], body: Buffer, exitStatus, raw }.
 function byHand({ pathInfo, referer, post }) {
-  const program = path.join(server.serverDir, 'htdocs/cgi-bin/qnczolv');
+  const program = path.join(server.serverDir, 'htdocs/cgi-bin/qnczolv.exe');
   const env = {
     LANG: 'C',
     NLSPATH: path.join(site, 'doc/%N'),
@@ -93,7 +93,7 @@ function compare(request) {
 }
 
 const db = '/hlp/qncpp';
-const tree = (p) => `http://127.0.0.1/cgi-bin/qnczolv${db}${p}`;
+const tree = (p) => `http://127.0.0.1/cgi-bin/qnczolv.exe${db}${p}`;
 
 const cases = [
   { name: 'empty request', pathInfo: '', expect: /Empty request/ },
@@ -109,6 +109,9 @@ const cases = [
     referer: tree('/Expand/root/Reference'), expect: /<plaintext>/ },
   { name: 'extract of a frameset', pathInfo: `${db}/Extract/21/ref/compare.htm`,
     referer: tree('/Expand/root/Reference'), expect: /ExtractNF\/0\/ref\/optimize\.htm/ },
+  { name: 'extract into the frameset', pathInfo: `${db}/ExtractNF/0/tasks/overview.htm`,
+    referer: tree('/Reframet/0/tasks/overview.htm'),
+    expect: /<base href="http:\/\/127\.0\.0\.1\/cgi-bin\/qnczolv\.exe\/hlp\/qncpp\/Extract\/0\/tasks\/overview\.htm">/ },
   { name: 'extract of a banner', pathInfo: `${db}/ExtractNF/0/hgpban.htm`, expect: /Tasks/ },
   { name: 'extract of an image', pathInfo: `${db}/Extract/0/images/pipeline.gif`, expect: /^GIF89a/ },
   { name: 'reframe', pathInfo: `${db}/Reframet/0/tasks/overview.htm`,

@@ -71,6 +71,14 @@ test('a page opened from the tree shows in the content frame and the tree follow
   assert.match(frame('content').url(), /\/Extract\/\d+\/tasks\/addfiles\.htm$/);
 });
 
+test('a link to a page of another type moves the tree and the banner along', async () => {
+  await frame('content').locator('a:text-is("Incremental builds")').click();
+  await frame('content').locator('h1:text-is("Incremental builds")').waitFor();
+  await treeRow('Incremental builds').locator('img[src$="/ngseldoc.gif"]').waitFor({ timeout: 10000 });
+  await frame('banner').locator('h1:text-is("Quenterra C++ Concepts")').waitFor({ timeout: 10000 });
+  assert.match(frame('nav').url(), /\/ExpandHBanc\/\d+\/concepts\/incremental\.htm#\d+$/);
+});
+
 test('a sample source opens through the tree', async () => {
   await frame('banner').locator('a:text-is("Samples")').click();
   await frame('banner').locator('h1:text-is("Quenterra C++ Samples")').waitFor();
