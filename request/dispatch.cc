@@ -1,5 +1,12 @@
 // The operation table: op words to codes, and codes to handlers.
+#include "pages/extract.h"
+#include "pages/reframe.h"
 #include "request/request.h"
+#include "samples/project_file.h"
+
+#include "pages/check_member.h"
+#include "pages/pdf.h"
+#include "pages/show_image.h"
 
 namespace {
 
@@ -25,7 +32,13 @@ struct Operation {
 
 // One row per operation that has a handler.
 const Operation operations[] = {
+    {opPdf, handlePdf},
+    {opShowImage, handleShowImage},
+    {opCheckMember, handleCheckMember},
     {0, nullptr},
+    {opExtract, handleExtract},
+    {opReframe, [](Request& request) { handleReframe(request, 'o'); }},
+    {opProjectFile, handleProjectFile},
 };
 
 }  // namespace
