@@ -11,6 +11,8 @@ import path from 'node:path';
 import { startServer, buildDir, programPath } from './server.mjs';
 
 const userAgent = 'zolv-compare';
+// The value lighttpd gives SERVER_SOFTWARE, as in "lighttpd/1.4.69".
+const serverSoftware = execFileSync('lighttpd', ['-v']).toString().split(' ')[0];
 let server;
 let scratch;
 const site = path.join(buildDir, 'site');
@@ -58,7 +60,7 @@ function byHand({ pathInfo, referer, post }) {
     REQUEST_METHOD: post === undefined ? 'GET' : 'POST',
     CONTENT_LENGTH: String(post === undefined ? 0 : Buffer.byteLength(post)),
     REMOTE_ADDR: '127.0.0.1',
-    SERVER_SOFTWARE: 'lighttpd/1.4.69',
+    SERVER_SOFTWARE: serverSoftware,
     SCRIPT_NAME: programPath,
     HTTP_USER_AGENT: userAgent,
   };
