@@ -43,7 +43,10 @@ const frame = (name) => {
 };
 
 // The row of the tree whose label is `label`.
-const treeRow = (label) => frame('nav').locator('tr', { has: page.locator(`a:text-is("${label}")`) });
+const treeRow = (label) => {
+  const nav = frame('nav');
+  return nav.locator('tr').filter({ has: nav.locator(`a:text-is("${label}")`) });
+};
 
 test('the start page shows the tree, a page and the banner in their frames', async () => {
   await page.goto(server.base + '/');
@@ -81,9 +84,11 @@ test('a link to a page of another type moves the tree and the banner along', asy
 
 test('a sample source opens through the tree', async () => {
   await frame('banner').locator('a:text-is("Samples")').click();
+  await page.waitForURL(/\/Reframes\/0\/samples\/about\.htm$/);
+  await page.waitForFunction(() => window.frames.length === 3);
   await frame('banner').locator('h1:text-is("Quenterra C++ Samples")').waitFor();
   await frame('content').locator('h1:text-is("About the samples")').waitFor();
-  const folder = frame('nav').locator('tr', { hasText: 'Hello sample' });
+  const folder = frame('nav').locator('tr').filter({ hasText: 'Hello sample' });
   await folder.locator('img[src$="/ngcacrar.gif"]').click();
   await frame('nav').locator('a:text-is("hello.cpp")').waitFor();
   await frame('nav').locator('img[src$="/ngcpp.gif"]').first().waitFor();
