@@ -18,13 +18,16 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-if ! command -v lighttpd >/dev/null 2>&1; then
+# lighttpd runs the program; Info-ZIP zip packs the archive of the sample set.
+missing=()
+for tool in lighttpd zip; do command -v "$tool" >/dev/null 2>&1 || missing+=("$tool"); done
+if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
-    echo "serve: installing lighttpd"
+    echo "serve: installing ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq && apt-get install -y -qq --no-install-recommends lighttpd >/dev/null
+    apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
   else
-    echo "serve: lighttpd is needed: install it with 'sudo apt-get install lighttpd'" >&2
+    echo "serve: ${missing[*]} needed: install with 'sudo apt-get install ${missing[*]}'" >&2
     exit 1
   fi
 fi

@@ -225,3 +225,11 @@ test('lighttpd itself keeps a climbing URL inside its document root', () => {
   const served = throughServer({ urlPath: `${programPath}/../../../../../../etc/passwd` });
   assert.doesNotMatch(served.body.toString('latin1'), /root:/);
 });
+
+test('the server listens on 127.0.0.1 only', async () => {
+  // Bound to all addresses, it would answer on every loopback address as well.
+  await assert.rejects(fetch(`http://127.0.0.2:${server.port}/`, { redirect: 'manual' }));
+  const answer = await fetch(`${server.base}/`, { redirect: 'manual' });
+  assert.equal(answer.status, 301);
+  assert.equal(answer.headers.get('location'), `${programPath}/hlp/qncpp/Reframet/0/tasks/overview.htm`);
+});
