@@ -82,6 +82,18 @@ test('a link to a page of another type moves the tree and the banner along', asy
   assert.match(frame('nav').url(), /\/ExpandHBanc\/\d+\/concepts\/incremental\.htm#\d+$/);
 });
 
+test("a link in the frameset's first page leads to the plain page, and the tree follows", async () => {
+  await page.goto(server.base + '/');
+  await page.waitForFunction(() => window.frames.length === 3);
+  // The first page is loaded without frames, with a base reference to its plain address.
+  await frame('content').locator('a:text-is("Building and running")').click();
+  await frame('content').locator('h1:text-is("Building and running")').waitFor();
+  assert.match(frame('content').url(), /\/Extract\/0\/tasks\/build\.htm$/);
+  await frame('nav').locator('a:text-is("Build settings")').waitFor({ timeout: 10000 });
+  await treeRow('Building and running').locator('img[src$="/ngcdwnar.gif"]').waitFor();
+  assert.match(frame('nav').url(), /\/ExpandH\/\d+\/tasks\/build\.htm#\d+$/);
+});
+
 test('a sample source opens through the tree', async () => {
   await frame('banner').locator('a:text-is("Samples")').click();
   await page.waitForURL(/\/Reframes\/0\/samples\/about\.htm$/);
