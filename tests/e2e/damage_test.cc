@@ -1,7 +1,7 @@
-// Damaged documentation sets served end to end: several hundred copies of one set, each with
-// one file cut or with bytes changed in its headers, directory entries, records, index cells
-// or links, answered by every operation that reads them under a time limit of 2 seconds per
-// request. Every run must end with its defined status and a complete response, and read no
+// Damaged documentation sets served end to end: several hundred copies of the sample
+// documentation set, each with one file cut or with bytes changed in its headers, directory
+// entries, records, index cells or links, answered by every operation that reads them under a
+// time limit of 2 seconds per request. Every run must end with its defined status and a complete response, and read no
 // file outside the directories the run is given.
 //
 // ZOLV_DAMAGE_COPIES sets the number of copies (default 320, or 96 in a sanitizer build).
@@ -14,11 +14,10 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "tests/support/doc_set.h"
-#include "tests/support/nav_fixture.h"
 #include "tests/support/testing.h"
 #include "tests/support/timed_run.h"
 #include "tests/support/zip_archives.h"
@@ -29,8 +28,10 @@ namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int defaultCopies = 96;
+constexpr bool sanitized = true;
 #else
 constexpr int defaultCopies = 320;
+constexpr bool sanitized = false;
 #endif
 constexpr int shardCount = 8;
 constexpr double requestLimitSeconds = 2.0;
@@ -41,63 +42,55 @@ int copyCount() {
   return text && *text ? std::atoi(text) : defaultCopies;
 }
 
-// The pristine set: the archive, the navigation database and its index, a PDF file and a
-// sample folder, in the file names of the edition qnczolv.
+// The pristine set: the sample documentation set as tools/build-site.sh builds it (archive,
+// navigation database and index, PDF file, catalog, samples directory), and the record numbers
+// of the nodes the requests name, taken from the builder's record map.
 struct DocumentationSet {
   std::map<std::string, std::string> docFiles;  // file name under the root -> bytes
-  int recordSize = 192;
+  std::string catalog;                          // qnccgi.cat
+  std::string samples;                          // the built samples directory
+  std::map<std::string, int> records;           // node title -> record number
+  int recordSize = 0;
 };
 
-const std::string pageHead = "<html><head><title>";
-
 const DocumentationSet& pristineSet() {
+  static TempDir built;
   static const DocumentationSet set = [] {
-    TempDir work;
-    std::map<std::string, std::string> members = {
-        {"index.htm", pageHead + "Index</title></head><body><h1>Index</h1></body></html>"},
-        {"tasks/t1.htm", pageHead + "Task one</title></head>\n<body>\n<h2>Task one</h2>\n"
-                                    "<a href=\"t2.htm\">next</a>\n</body></html>\n"},
-        {"tasks/t2.htm", pageHead + "Task two</title></head><body><h3>Two</h3></body></html>"},
-        {"concepts/c1.htm", pageHead + "Concept</title></head><body><h1>C</h1></body></html>"},
-        {"ref/r1.htm", "<HTML><HEAD><TITLE>R</TITLE></HEAD><BODY>Reference</BODY></HTML>"},
-        {"hgproc.htm",
-         "<html><frameset cols=\"30%,*\"><frame name=\"nav\" src=\"Expand/root/Tasks\">"
-         "<frameset rows=\"60,*\"><frame name=\"banner\" src=\"hgpban.htm\">"
-         "<frame name=\"content\" src=\"hgmain.htm\"></frameset></frameset></html>"},
-        {"hgcon.htm",
-         "<html><frameset cols=\"30%,*\"><frame name=\"nav\" src=\"Expand/root/Concepts\">"
-         "<frameset rows=\"60,*\"><frame name=\"banner\" src=\"hgcban.htm\">"
-         "<frame name=\"content\" src=\"hgmain.htm\"></frameset></frameset></html>"},
-        {"hgpban.htm", "<html><body>Tasks</body></html>"},
-        {"hgcban.htm", "<html><body>Concepts</body></html>"},
-        {"d1/fs.htm", "<html><frameset rows=\"50%,*\"><frame src=\"a.htm\"><FRAME "
-                      "SRC=\"b.htm\"></frameset></html>"},
-        {"images/a.gif", std::string("GIF89a\x01\x00\x01\x00\n\r\n\0;", 16)},
-        {"images/ngsynch.gif", "GIF89a-sync"},
-        {"inc/x.hpp", "#pragma once\nint x;\n"},
+    const std::string source = ZOLV_SOURCE_DIR;
+    std::string log;
+    if (runCommand({"bash", source + "/tools/build-site.sh", built.path()}, &log) != 0)
+      throw std::runtime_error("build-site failed: " + log);
+    DocumentationSet made;
+    const std::string doc = built / "site/doc";
+    for (const char* name : {"qncpp.zip", "qncpp.nav", "qncpp.tch", "quickref.pdf"})
+      made.docFiles[name] = readFile(doc + "/" + name);
+    made.catalog = doc + "/qnccgi.cat";
+    made.samples = built / "site/samples";
+    std::string map;
+    runCommand({"python3", source + "/tests/tools/navbuild.py", source + "/site/navtree.txt",
+                built / "map.nav", "--map"},
+               &map);
+    std::istringstream lines(map);
+    std::string line;
+    while (std::getline(lines, line)) {
+      size_t tab = line.find('\t'), second = line.find('\t', tab + 1);
+      if (second != std::string::npos && line.compare(tab + 1, second - tab - 1, "node") == 0)
+        made.records[line.substr(second + 1)] = std::stoi(line.substr(0, tab));
+    }
+    // The record size from the header's two field lengths (27-30 and 31-34, base 64).
+    auto lengthAt = [&](size_t at) {
+      static const std::string digits =
+          "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz()@?";
+      int value = 0;
+      for (int i = 3; i >= 0; --i) {
+        size_t digit = digits.find(made.docFiles["qncpp.nav"][at + size_t(i)]);
+        value = value * 64 + int(digit == std::string::npos ? 0 : digit);
+      }
+      return value;
     };
-    makeDocArchive(work / "stage", members, work / "doc/qncpp.zip");
-    // Records: 2 the root, 3 Tasks, 4 t1, 5 t2, 6 Concepts, 7 c1, 8 Samples, 9 the sample
-    // folder, 10 its readme, 11 the header file, 12 reference.
-    buildNavDatabase(work / "doc", "qncpp",
-                     "%base-level 2\n"
-                     "Documentation | index.htm\n"
-                     "  Tasks | tasks/t1.htm\n"
-                     "    Task <b>one</b> | tasks/t1.htm#top\n"
-                     "    Task two with a title long enough to need a continuation record of "
-                     "its own, and then some more words | tasks/t2.htm\n"
-                     "  Concepts | concepts/c1.htm\n"
-                     "    Concept | concepts/c1.htm\n"
-                     "  Samples | samples.htm\n"
-                     "    Hello | ~hello\n"
-                     "      Readme | hello/readme.htm\n"
-                     "  Header | inc/x.hpp\n"
-                     "  Reference | ref/r1.htm\n");
-    DocumentationSet built;
-    for (const char* name : {"qncpp.zip", "qncpp.nav", "qncpp.tch"})
-      built.docFiles[name] = readFile(work / (std::string("doc/") + name));
-    built.docFiles["manual.pdf"] = "%PDF-1.4\n" + std::string(5000, 'p') + "\n%%EOF\n";
-    return built;
+    int size = 27 + lengthAt(26) + lengthAt(30);
+    made.recordSize = (size + 15) / 16 * 16;
+    return made;
   }();
   return set;
 }
@@ -283,24 +276,33 @@ struct Probe {
 };
 
 const std::vector<Probe>& probes() {
-  static const std::vector<Probe> list = {
-      {"/w/db/Extract/4/tasks/t1.htm", "", "http://h/cgi-bin/qnczolv/w/db/ExpandH/4/tasks/t1.htm"},
-      {"/w/db/Extract/0/tasks/t2.htm"},
-      {"/w/db/ExtractN/0/concepts/c1.htm", "", "http://h/x/qnczolv.exe/w/db/Extract/0/a.htm"},
-      {"/w/db/ExtractS/0/d1/fs.htm"},
-      {"/w/db/Extract/0/inc/x.hpp"},
-      {"/w/db/Expand/4/x"},
-      {"/w/db/ExpandHBant/fileroot/tasks/t1.htm"},
-      {"/w/db/Expand/root/Tasks"},
-      {"/w/db/ExpandH/9/hello"},
-      {"/w/db/Reframet/4/tasks/t1.htm"},
-      {"/w/db/Reframec/0/concepts/c1.htm"},
-      {"/w/db/showimg/0/images/a.gif"},
-      {"/w/db/c/0/tasks/t1.htm", "", "", true},
-      {"/w/db/Show/9/hello.cpp"},
-      {"/w/db/Show/9/hello.cpp$hello"},
-      {"", "op=pdf file=manual.pdf"},
-  };
+  static const std::vector<Probe> list = [] {
+    const std::map<std::string, int>& records = pristineSet().records;
+    auto record = [&](const char* title) { return std::to_string(records.at(title)); };
+    const std::string overview = record("Overview of tasks"), hello = record("Hello sample");
+    const std::string tree = "http://h/cgi-bin/qnczolv/w/db/ExpandH/" + overview + "/x.htm";
+    return std::vector<Probe>{
+        {"/w/db/Extract/" + overview + "/tasks/overview.htm", "", tree},
+        {"/w/db/Extract/0/tasks/newproj.htm"},
+        {"/w/db/ExtractN/0/concepts/projects.htm", "", "http://h/x/qnczolv.exe/w/db/Extract/0/a.htm"},
+        {"/w/db/ExtractS/0/index.htm"},
+        {"/w/db/Extract/0/ref/hdr/qnlib.h"},
+        {"/w/db/Extract/0/samples/hello/readme.htm", "", tree},
+        {"/w/db/Expand/" + overview + "/x"},
+        {"/w/db/ExpandHBant/fileroot/tasks/overview.htm"},
+        {"/w/db/Expand/root/Tasks"},
+        {"/w/db/ExpandH/" + hello + "/samples/hello/readme.htm"},
+        {"/w/db/Reframet/" + overview + "/tasks/overview.htm"},
+        {"/w/db/Reframer/0/ref/options.htm"},
+        {"/w/db/Reframeg/0/tutorial/lesson1.htm"},
+        {"/w/db/showimg/0/images/ngdoc.gif"},
+        {"/w/db/c/0/tasks/overview.htm", "", "", true},
+        {"/w/db/Show/" + hello + "/hello.cpp"},
+        {"/w/db/Show/" + hello + "/greeting.hpp$hello"},
+        {"/w/db/Show/0/hello.rc$hello/res"},
+        {"", "op=pdf file=quickref.pdf"},
+    };
+  }();
   return list;
 }
 
@@ -376,14 +378,12 @@ TEST_P(DamageSuite, EveryOperationAnswersEveryDamagedCopy) {
   TempDir dir;
   const std::string doc = dir / "doc", samples = dir / "samples", work = dir / "work",
                     cat = dir / "cat", trace = dir / "trace.log";
-  writeFile(samples + "/hello/hello.cpp", "int main()\r\n{\r\n}\r\n");
-  writeFile(samples + "/hello/hello.qcf", "project");
-  writeFile(samples + "/hello/readme.htm", "<html>readme</html>");
+  std::filesystem::copy(pristineSet().samples, samples, std::filesystem::copy_options::recursive);
   writeFile(dir / "secret.txt", "SECRET-OUTSIDE");
   writeFile(dir / "hello.cpp", "SECRET-OUTSIDE");
   makeDirectories(work);
   makeDirectories(cat);
-  std::filesystem::copy_file(builtCatalog(), cat + "/qnccgi.cat");
+  std::filesystem::copy_file(pristineSet().catalog, cat + "/qnccgi.cat");
   // The edition comes from the program's name, also when the tracer starts it.
   const std::string program = dir / "qnczolv";
   std::filesystem::create_symlink(ZOLV_BINARY, program);
@@ -394,7 +394,11 @@ TEST_P(DamageSuite, EveryOperationAnswersEveryDamagedCopy) {
     Damage damage = damageFor(copy);
     for (const auto& [name, bytes] : pristineSet().docFiles)
       writeFile(doc + "/" + name, name == damage.file ? damage.bytes : bytes);
-    for (const Probe& probe : probes()) {
+    for (size_t p = 0; p < probes().size(); ++p) {
+      const Probe& probe = probes()[p];
+      // The leak checker does not work under the tracer: a sanitizer build traces every other
+      // run and checks the rest for leaks.
+      bool tracing = traced && (!sanitized || (size_t(copy) + p) % 2 == 0);
       ProgramRun run;
       run.env = {{"HTML_DOC_ROOT", doc + "/"}, {"SAMPLE_ROOT", samples + "/"},
                  {"NLSPATH", cat + "/%N"}, {"REQUEST_METHOD", "GET"}};
@@ -405,7 +409,15 @@ TEST_P(DamageSuite, EveryOperationAnswersEveryDamagedCopy) {
       }
       if (!probe.referer.empty()) run.env["HTTP_REFERER"] = probe.referer;
       run.workingDirectory = work;
-      if (traced) {
+      if (sanitized) {
+        // Suppressed by-design buffers are not reported: standard error stays empty.
+        const char* leakOptions = std::getenv("LSAN_OPTIONS");
+        run.env["LSAN_OPTIONS"] = std::string(leakOptions ? leakOptions : "") + ":print_suppressions=0";
+      }
+      if (tracing) {
+        const char* options = std::getenv("ASAN_OPTIONS");
+        if (sanitized)
+          run.env["ASAN_OPTIONS"] = std::string(options ? options : "") + ":detect_leaks=0";
         run.program = straceProgram;
         run.argv0 = "strace";
         run.args = {"-f", "-qq", "-e", "trace=%file", "-o", trace, program};
@@ -426,7 +438,7 @@ TEST_P(DamageSuite, EveryOperationAnswersEveryDamagedCopy) {
         ++faults;
         ADD_FAILURE() << damage.what << "\n" << request << ": shows a file outside";
       }
-      if (traced) {
+      if (tracing) {
         for (const std::string& line : readsOutside(readFile(trace), work, dir.path(), allowed)) {
           ++faults;
           ADD_FAILURE() << damage.what << "\n" << request << ": reads outside: " << line;
