@@ -374,7 +374,10 @@ class DamageSuite : public ::testing::TestWithParam<int> {};
 
 TEST_P(DamageSuite, EveryOperationAnswersEveryDamagedCopy) {
   const int shard = GetParam();
-  const bool traced = access(straceProgram, X_OK) == 0;
+  // File access is traced where the tracer is installed and allowed to trace.
+  static const bool traced =
+      access(straceProgram, X_OK) == 0 &&
+      runCommand({straceProgram, "-qq", "-o", "/dev/null", "/bin/true"}) == 0;
   TempDir dir;
   const std::string doc = dir / "doc", samples = dir / "samples", work = dir / "work",
                     cat = dir / "cat", trace = dir / "trace.log";
