@@ -210,7 +210,13 @@ TEST_F(Hostile, HundredMegabyteBodiesTakeLinearTime) {
   while (filler.size() < 100'000'000) filler += "a=%41+b%25&%3Cc%3E=d&%zz+";
   for (const std::string& body : {filler + "&op=pdf&file=inside.pdf",
                                   "op=pdf&file=sub/inner.pdf&" + filler}) {
-    TimedResult r = runProgramWithin(post(body), 60);
+    // Linear time is seconds, quadratic time would be hours; a sanitizer build is slower.
+#if defined(__SANITIZE_ADDRESS__)
+    const double limit = 240;
+#else
+    const double limit = 60;
+#endif
+    TimedResult r = runProgramWithin(post(body), limit);
     EXPECT_FALSE(r.timedOut) << r.seconds;
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.output.starts_with("Content-Type: application/pdf\r\n\r\n%PDF-in"))
