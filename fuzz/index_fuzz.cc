@@ -29,8 +29,12 @@ const char soundNav[] =
     "@70000000ontinue                                                                "
     "@70000000ame/page.htm                                                           ";
 
-const char* const soundNames[] = {"index.htm",  "guide/intro.htm", "guide/start.htm",
-                                  "Guide/Start.HTM", "ab.htm", "ba.htm",
+const char* const soundNames[] = {"index.htm",
+                                  "guide/intro.htm",
+                                  "guide/start.htm",
+                                  "Guide/Start.HTM",
+                                  "ab.htm",
+                                  "ba.htm",
                                   "guide/a/very/long/path/name/page.htm"};
 
 std::string scratchFile(const char* suffix) {

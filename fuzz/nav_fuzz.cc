@@ -1,14 +1,13 @@
 // The navigation database and the file-name index on arbitrary file bytes: the input is written
 // as the .nav file and, whole, also as the .tch file (both in the working directory), then
 // opened, walked and searched, and made into tree pages by the expand operation.
-#include <cstddef>
-#include <cstdint>
-#include <string>
-#include <vector>
-
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "config/config.h"
 #include "pages/expand.h"
@@ -89,10 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   globalConfig.tchName = tch;
   globalConfig.samplesDir = samplesDirectory();
   SharedString last = SharedString(std::to_string(records));
-  const std::vector<SharedString> paths = {
-      "/w/db/Expand/0/x", "/w/db/ExpandH/3/dir/page.htm", "/w/db/ExpandHBant/" + last + "/a/b",
-      "/w/db/Expand/root/" + root.title, "/w/db/Expand/fileroot/" + root.file,
-      "/w/db/Expand/fileroot/" + node.file};
+  const std::vector<SharedString> paths = {"/w/db/Expand/0/x",
+                                           "/w/db/ExpandH/3/dir/page.htm",
+                                           "/w/db/ExpandHBant/" + last + "/a/b",
+                                           "/w/db/Expand/root/" + root.title,
+                                           "/w/db/Expand/fileroot/" + root.file,
+                                           "/w/db/Expand/fileroot/" + node.file};
   for (const SharedString& path : paths) expand(path);
   return 0;
 }

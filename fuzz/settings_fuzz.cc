@@ -26,9 +26,10 @@ const std::string& scratchDirectory() {
   }();
   static const bool cleanup = [] {
     return std::atexit([] {
-      for (const char* name : {"/fuzzdoc.ini", "/qnczolv.ini"}) unlink((path + name).c_str());
-      rmdir(path.c_str());
-    }) == 0;
+             for (const char* name : {"/fuzzdoc.ini", "/qnczolv.ini"})
+               unlink((path + name).c_str());
+             rmdir(path.c_str());
+           }) == 0;
   }();
   (void)cleanup;
   return path;

@@ -1,8 +1,8 @@
 // Damaged documentation sets served end to end: several hundred copies of the sample
 // documentation set, each with one file cut or with bytes changed in its headers, directory
 // entries, records, index cells or links, answered by every operation that reads them under a
-// time limit of 2 seconds per request. Every run must end with its defined status and a complete response, and read no
-// file outside the directories the run is given.
+// time limit of 2 seconds per request. Every run must end with its defined status and a complete
+// response, and read no file outside the directories the run is given.
 //
 // ZOLV_DAMAGE_COPIES sets the number of copies (default 320, or 96 in a sanitizer build).
 #include <gtest/gtest.h>
@@ -97,8 +97,7 @@ const DocumentationSet& pristineSet() {
 
 // The base-64 digits of the navigation formats, least significant first, 4 of them.
 std::string number64(uint32_t n) {
-  static const char digits[] =
-      "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz()@?";
+  static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz()@?";
   std::string out;
   for (int i = 0; i < 4; ++i, n /= 66) out += digits[n % 66];
   return out;
@@ -171,14 +170,26 @@ Damage damageFor(int copy) {
       int entries = int(readField16(b, endRecordOffset(b) + 10));
       int n = int(random() % unsigned(entries));
       size_t entry = centralEntryOffset(b, n);
-      const unsigned limits[] = {0xffffffffu, 0x7fffffffu, 0x80000000u, unsigned(b.size()),
-                                 unsigned(b.size()) + 1, 0};
+      const unsigned limits[] = {
+          0xffffffffu, 0x7fffffffu, 0x80000000u, unsigned(b.size()), unsigned(b.size()) + 1, 0};
       unsigned value = limits[random() % std::size(limits)];
       switch (random() % 5) {
-        case 0: writeField32(b, entry + 20, value); what << "csize"; break;
-        case 1: writeField32(b, entry + 24, value); what << "usize"; break;
-        case 2: writeField32(b, entry + 42, value); what << "local offset"; break;
-        case 3: writeField16(b, entry + 28, value & 0xffff); what << "name length"; break;
+        case 0:
+          writeField32(b, entry + 20, value);
+          what << "csize";
+          break;
+        case 1:
+          writeField32(b, entry + 24, value);
+          what << "usize";
+          break;
+        case 2:
+          writeField32(b, entry + 42, value);
+          what << "local offset";
+          break;
+        case 3:
+          writeField16(b, entry + 28, value & 0xffff);
+          what << "name length";
+          break;
         default: writeField32(b, endRecordOffset(b) + 16, value); what << "directory offset";
       }
       what << " of entry " << n << " = " << value;
@@ -267,7 +278,9 @@ Damage damageFor(int copy) {
 struct Probe {
   Probe(std::string pathInfo, std::string postData = "", std::string referring = "",
         bool check = false)
-      : path(std::move(pathInfo)), post(std::move(postData)), referer(std::move(referring)),
+      : path(std::move(pathInfo)),
+        post(std::move(postData)),
+        referer(std::move(referring)),
         archiveCheck(check) {}
   std::string path;     // PATH_INFO
   std::string post;     // POST data under DEBUG_POST, when not empty
@@ -284,7 +297,8 @@ const std::vector<Probe>& probes() {
     return std::vector<Probe>{
         {"/w/db/Extract/" + overview + "/tasks/overview.htm", "", tree},
         {"/w/db/Extract/0/tasks/newproj.htm"},
-        {"/w/db/ExtractN/0/concepts/projects.htm", "", "http://h/x/qnczolv.exe/w/db/Extract/0/a.htm"},
+        {"/w/db/ExtractN/0/concepts/projects.htm", "",
+         "http://h/x/qnczolv.exe/w/db/Extract/0/a.htm"},
         {"/w/db/ExtractS/0/index.htm"},
         {"/w/db/Extract/0/ref/hdr/qnlib.h"},
         {"/w/db/Extract/0/samples/hello/readme.htm", "", tree},
@@ -316,7 +330,8 @@ std::string responseFault(const Probe& probe, const TimedResult& r) {
   }
   if (r.status != 0) return "exit status " + std::to_string(r.status);
   const std::string& out = r.output;
-  for (const char* header : {"Content-Type: application/pdf\r\n\r\n", "Content-type: image/gif\r\n\r\n"})
+  for (const char* header :
+       {"Content-Type: application/pdf\r\n\r\n", "Content-type: image/gif\r\n\r\n"})
     if (out.starts_with(header)) return out.size() > std::strlen(header) ? "" : "no file bytes";
   size_t at = 0;
   if (out.starts_with("Window-target: ")) {
@@ -334,8 +349,8 @@ std::string responseFault(const Probe& probe, const TimedResult& r) {
 
 // The absolute, lexically normalised form of a path that a traced call named.
 std::string absolutePath(const std::string& cwd, const std::string& path) {
-  std::filesystem::path p = path.starts_with("/") ? std::filesystem::path(path)
-                                                  : std::filesystem::path(cwd) / path;
+  std::filesystem::path p =
+      path.starts_with("/") ? std::filesystem::path(path) : std::filesystem::path(cwd) / path;
   return p.lexically_normal().string();
 }
 
@@ -403,8 +418,10 @@ TEST_P(DamageSuite, EveryOperationAnswersEveryDamagedCopy) {
       // run and checks the rest for leaks.
       bool tracing = traced && (!sanitized || (size_t(copy) + p) % 2 == 0);
       ProgramRun run;
-      run.env = {{"HTML_DOC_ROOT", doc + "/"}, {"SAMPLE_ROOT", samples + "/"},
-                 {"NLSPATH", cat + "/%N"}, {"REQUEST_METHOD", "GET"}};
+      run.env = {{"HTML_DOC_ROOT", doc + "/"},
+                 {"SAMPLE_ROOT", samples + "/"},
+                 {"NLSPATH", cat + "/%N"},
+                 {"REQUEST_METHOD", "GET"}};
       if (!probe.path.empty()) run.env["PATH_INFO"] = probe.path;
       if (!probe.post.empty()) {
         run.env["REQUEST_METHOD"] = "DEBUG_POST";
@@ -415,7 +432,8 @@ TEST_P(DamageSuite, EveryOperationAnswersEveryDamagedCopy) {
       if (sanitized) {
         // Suppressed by-design buffers are not reported: standard error stays empty.
         const char* leakOptions = std::getenv("LSAN_OPTIONS");
-        run.env["LSAN_OPTIONS"] = std::string(leakOptions ? leakOptions : "") + ":print_suppressions=0";
+        run.env["LSAN_OPTIONS"] =
+            std::string(leakOptions ? leakOptions : "") + ":print_suppressions=0";
       }
       if (tracing) {
         const char* options = std::getenv("ASAN_OPTIONS");
@@ -434,7 +452,8 @@ TEST_P(DamageSuite, EveryOperationAnswersEveryDamagedCopy) {
       std::string fault = responseFault(probe, r);
       if (!fault.empty()) {
         ++faults;
-        ADD_FAILURE() << damage.what << "\n" << request << ": " << fault << "\n"
+        ADD_FAILURE() << damage.what << "\n"
+                      << request << ": " << fault << "\n"
                       << r.output.substr(0, 600);
       }
       if (r.output.find("SECRET-OUTSIDE") != std::string::npos) {

@@ -79,7 +79,8 @@ void expectCompleteResponse(const TimedResult& r, const std::string& what) {
   EXPECT_EQ(r.errors, "") << what;
   bool page = r.output.find("Content-Type: text/html\r\n\r\n") != std::string::npos &&
               r.output.ends_with("</html>") + r.output.ends_with("</body>") +
-                      r.output.ends_with("</table>") + (r.output.find("<html") != std::string::npos) >
+                      r.output.ends_with("</table>") +
+                      (r.output.find("<html") != std::string::npos) >
                   0;
   bool file = r.output.starts_with("Content-Type: application/pdf\r\n\r\n") ||
               r.output.starts_with("Content-type: image/");
@@ -208,8 +209,8 @@ TEST_F(Hostile, HundredMegabyteBodiesTakeLinearTime) {
   // parameter look-up walks the whole body.
   std::string filler;
   while (filler.size() < 100'000'000) filler += "a=%41+b%25&%3Cc%3E=d&%zz+";
-  for (const std::string& body : {filler + "&op=pdf&file=inside.pdf",
-                                  "op=pdf&file=sub/inner.pdf&" + filler}) {
+  for (const std::string& body :
+       {filler + "&op=pdf&file=inside.pdf", "op=pdf&file=sub/inner.pdf&" + filler}) {
     // Linear time is seconds, quadratic time would be hours; a sanitizer build is slower.
 #if defined(__SANITIZE_ADDRESS__)
     const double limit = 240;
@@ -234,17 +235,19 @@ using HostileLocal = testing_support::SamplesRun;
 
 TEST_F(HostileLocal, OnlyTheLocalAddressAndTheExpectedServerAreServed) {
   const std::string target = dir / "copy";
-  const std::string copy = "op=copyprj&file=hello.qcf&targetdir=" + target + "&dirs=hello&create=yes";
+  const std::string copy =
+      "op=copyprj&file=hello.qcf&targetdir=" + target + "&dirs=hello&create=yes";
   const std::string browse = "op=browse&file=hello.qcf&dirs=hello";
   const std::vector<std::string> addresses = {
-      "127.0.0.2", "127.0.0.10", "127.0.0.1 ", " 127.0.0.1", "::1", "localhost", "",
-      "10.0.0.1", "127.0.0.1, 10.0.0.1", "<b>\"127.0.0.1\"&</b>"};
+      "127.0.0.2", "127.0.0.10", "127.0.0.1 ", " 127.0.0.1",          "::1",
+      "localhost", "",           "10.0.0.1",   "127.0.0.1, 10.0.0.1", "<b>\"127.0.0.1\"&</b>"};
   for (const std::string& address : addresses) {
     for (const std::string& body : {copy, browse}) {
       TimedResult r = runProgramWithin(post(body, {{"REMOTE_ADDR", address}}), 10);
       EXPECT_EQ(r.status, 0) << address;
       EXPECT_TRUE(r.output.starts_with(htmlHeader + head + "<h2>Local requests only</h2>"))
-          << address << "\n" << r.output;
+          << address << "\n"
+          << r.output;
       EXPECT_EQ(r.output.find("<b>\""), std::string::npos) << r.output;
       if (address.starts_with("<b>")) {
         EXPECT_NE(r.output.find("&lt;b&gt;&quot;127.0.0.1&quot;&amp;&lt;/b&gt;"), std::string::npos)
@@ -257,20 +260,22 @@ TEST_F(HostileLocal, OnlyTheLocalAddressAndTheExpectedServerAreServed) {
     ProgramRun run = post(body);
     run.env.erase("REMOTE_ADDR");
     EXPECT_TRUE(runProgramWithin(run, 10).output.starts_with(htmlHeader + head +
-                                                            "<h2>Local requests only</h2>"));
+                                                             "<h2>Local requests only</h2>"));
   }
   const std::vector<std::string> servers = {"lighttpd/1.4.69", "Orv-KDS/3.9", "orv-kds/4.0",
-                                            " Orv-KDS/4", "Orv-KDS", "", "<i>Orv-KDS/4</i>"};
+                                            " Orv-KDS/4",      "Orv-KDS",     "",
+                                            "<i>Orv-KDS/4</i>"};
   for (const std::string& server : servers) {
     TimedResult r = runProgramWithin(post(browse, {{"SERVER_SOFTWARE", server}}), 10);
     EXPECT_TRUE(r.output.starts_with(htmlHeader + head + "<h2>Wrong web server</h2>"))
-        << server << "\n" << r.output;
+        << server << "\n"
+        << r.output;
     EXPECT_EQ(r.output.find("<i>"), std::string::npos) << r.output;
   }
   ProgramRun noServer = post(browse);
   noServer.env.erase("SERVER_SOFTWARE");
-  EXPECT_TRUE(runProgramWithin(noServer, 10).output.starts_with(htmlHeader + head +
-                                                               "<h2>Wrong web server</h2>"));
+  EXPECT_TRUE(runProgramWithin(noServer, 10)
+                  .output.starts_with(htmlHeader + head + "<h2>Wrong web server</h2>"));
   // Nothing was copied and nothing started.
   EXPECT_FALSE(std::filesystem::exists(target));
   EXPECT_FALSE(std::filesystem::exists(record));
@@ -278,18 +283,21 @@ TEST_F(HostileLocal, OnlyTheLocalAddressAndTheExpectedServerAreServed) {
 
 TEST_F(HostileLocal, SampleFilesStayInsideTheSamplesDirectory) {
   // The file or folder part climbs out, in plain, encoded and cut forms.
-  const std::vector<std::string> paths = {
-      "/w/db/Show/3/secret.txt$..",          "/w/db/Show/3/secret.txt$hello%2F..%2F..",
-      "/w/db/Show/3/..%5Csecret.txt$hello",  "/w/db/Show/3/secret.txt$%2E%2E",
-      "/w/db/Show/3/secret.txt$hello\\..\\..", "/w/db/Show/3/secret.txt$c%3A",
-      "/w/db/Show/3/secret.txt$..%00",        "/w/db/Show/3/..%00$hello",
-      "/w/db/Show/3/%2E%2E%2Fsecret.txt$hello"};
+  const std::vector<std::string> paths = {"/w/db/Show/3/secret.txt$..",
+                                          "/w/db/Show/3/secret.txt$hello%2F..%2F..",
+                                          "/w/db/Show/3/..%5Csecret.txt$hello",
+                                          "/w/db/Show/3/secret.txt$%2E%2E",
+                                          "/w/db/Show/3/secret.txt$hello\\..\\..",
+                                          "/w/db/Show/3/secret.txt$c%3A",
+                                          "/w/db/Show/3/secret.txt$..%00",
+                                          "/w/db/Show/3/..%00$hello",
+                                          "/w/db/Show/3/%2E%2E%2Fsecret.txt$hello"};
   for (const std::string& path : paths) {
     TimedResult r = runProgramWithin(this->path(path), 10);
     EXPECT_EQ(r.status, 0) << path;
     EXPECT_EQ(r.output.find("secret"), r.output.find("secret.txt")) << path << "\n" << r.output;
     EXPECT_NE(r.output.find("<h2>File not found</h2>"), std::string::npos) << path << "\n"
-                                                                         << r.output;
+                                                                           << r.output;
   }
   for (std::string dirs :
        {"..", "hello%2F..%2F..", "%2E%2E", "hello\\..\\..", "c%3A%5C", "..%00", "hello%22x"}) {
@@ -300,10 +308,9 @@ TEST_F(HostileLocal, SampleFilesStayInsideTheSamplesDirectory) {
   EXPECT_FALSE(std::filesystem::exists(record));
   // The copy passes over entries that climb; the target itself is the user's choice.
   const std::string target = dir / "copy";
-  TimedResult copied = runProgramWithin(
-      post("op=copyprj&file=hello.qcf&targetdir=" + target +
-           "&dirs=..;%2E%2E;hello%2F..%2F..;..%00&create=yes"),
-      10);
+  TimedResult copied = runProgramWithin(post("op=copyprj&file=hello.qcf&targetdir=" + target +
+                                             "&dirs=..;%2E%2E;hello%2F..%2F..;..%00&create=yes"),
+                                        10);
   EXPECT_EQ(copied.status, 0);
   EXPECT_FALSE(std::filesystem::exists(target + "/secret.txt"));
 }

@@ -25,8 +25,7 @@ TEST(SamplePaths, PartsThatClimb) {
       {std::string("hello\0/..", 9), false},
       {std::string("\0..", 3), false},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(hasParentPart(SharedString(c.text)), c.climbs) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(hasParentPart(SharedString(c.text)), c.climbs) << c.text;
 }
 
 }  // namespace

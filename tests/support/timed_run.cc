@@ -100,8 +100,10 @@ TimedResult runProgramWithin(const ProgramRun& run, double limitSeconds) {
   int status = 0;
   waitpid(pid, &status, 0);
   result.seconds = elapsed();
-  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
+  if (WIFEXITED(status))
+    result.status = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    result.status = 128 + WTERMSIG(status);
   return result;
 }
 
