@@ -316,3 +316,30 @@ TEST_F(HostileLocal, SampleFilesStayInsideTheSamplesDirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HostileLocal, MarkupAndQuotesOfSampleRequestsReachPagesAsCharacterReferences) {
+  const std::string target = dir / "copy";
+  for (const std::string& m : {std::string("<zq'\"x>"), std::string("%3Czq%27%22x%26y%3E")}) {
+    const std::vector<ProgramRun> runs = {
+        path("/w/db/Show/3/" + m + ".cpp$hello"),
+        path("/w/db/Show/3/hello.cpp$" + m),
+        post("op=copyprj&file=" + m + ".qcf&targetdir=" + target + m + "&dirs=hello;" + m),
+        post("op=copyprj&file=hello.qcf&targetdir=" + target + "&dirs=" + m),
+        post("op=browse&file=" + m + ".qcf&dirs=hello"),
+        post("op=browse&file=hello.qcf&dirs=" + m),
+    };
+    for (const ProgramRun& run : runs) {
+      TimedResult r = runProgramWithin(run, 10);
+      const std::string what = run.input.empty() ? run.env.at("PATH_INFO") : run.input;
+      EXPECT_EQ(r.status, 0) << what;
+      for (std::string bare : {"<zq", "zq'\"x", "x&y"})
+        EXPECT_EQ(r.output.find(bare), std::string::npos) << what << "\n" << r.output;
+      EXPECT_TRUE(r.output.find("&lt;zq'&quot;x") != std::string::npos) << what << "\n" << r.output;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(record));
+}
+
+}  // namespace
