@@ -182,6 +182,12 @@ def build_tree(shape, pages):
     for m in range(shape["selectedChildren"]):
         add(selected, 5, f"{selected.title}.{m + 1}")
         total += 1
+    # Every eighth node of the big level has two children of its own, so that the level's
+    # records do not follow one another in the file.
+    for n4 in big_parent.children[:-1:8]:
+        for m in range(2):
+            add(n4, 5, f"{n4.title}.{m + 1}")
+            total += 1
     remaining = shape["nodes"] - total
     if remaining < 0:
         raise ValueError("the shape holds more nodes than asked for")

@@ -246,7 +246,9 @@ def report(cases, args, manifest, started):
     print(f"{'ratio of medians':32} {'wall':>6} {'cpu':>6}  goal")
     missed = []
     for top, bottom, goal in RATIOS:
-        a, b = by_name[top], by_name[bottom]
+        a, b = by_name.get(top), by_name.get(bottom)
+        if a is None or b is None:
+            continue
         if a.problem or b.problem:
             print(f"{top + ' / ' + bottom:32} {'-':>6} {'-':>6}")
             continue
