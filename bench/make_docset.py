@@ -118,10 +118,15 @@ def gif_bytes(rng, size):
     return b"GIF89a" + rng.randbytes(size - 7) + b";"
 
 
+# A fixed modification time, so that the archive's bytes do not depend on the day.
+FILE_TIME = 1262304000  # 2010-01-01
+
+
 def write_file(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
         f.write(data)
+    os.utime(path, (FILE_TIME, FILE_TIME))
 
 
 # ----- the navigation tree --------------------------------------------------------------------
@@ -334,12 +339,13 @@ def make_docset(outdir, scale="full", log=print):
     log(f"pages: {len(pages)} in {len(folders)} folders, {total_bytes / 1e6:.0f} MB "
         f"({time.time() - started:.1f} s)")
 
-    # The archive: images and styles first, then the pages in folder order, so that the last
-    # entry of the central directory is the last page.
+    # The archive holds its members in name order, as zip -r of a sorted tree would: the
+    # images lie in the middle of the central directory and the last page comes last.
     archive = os.path.join(outdir, "zolv.zip")
     if os.path.exists(archive):
         os.remove(archive)
-    names = images + shots + ["styles/doc.css"] + pages
+    names = sorted(images + shots + ["styles/doc.css"] + pages)
+    assert names[-1] == pages[-1]
     subprocess.run(["zip", "-0", "-D", "-q", archive, "-@"], cwd=src, check=True,
                    input="\n".join(names) + "\n", text=True)
     log(f"archive: {os.path.getsize(archive) / 1e6:.0f} MB ({time.time() - started:.1f} s)")
