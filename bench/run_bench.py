@@ -56,6 +56,10 @@ def cgi_env(data, zolv, path_info=None, referer=None):
         "NLSPATH": os.path.join(os.path.dirname(zolv), "catalog", "%N"),
         "LANG": "C",
     }
+    # A sanitizer build's options pass through, as the test runner sets them.
+    for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
+        if name in os.environ:
+            env[name] = os.environ[name]
     if path_info is not None:
         env["PATH_INFO"] = path_info
     if referer is not None:
