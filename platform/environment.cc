@@ -12,6 +12,8 @@ bool lookupEnvironment(const SharedString& name, SharedString& value) {
   return true;
 }
 
+const char* environmentText(const char* name) { return name ? std::getenv(name) : nullptr; }
+
 int setEnvironment(const SharedString& name, const SharedString& value) {
   return setenv(name.c_str(), value.c_str(), 1) == 0 ? 0 : -1;
 }

@@ -6,6 +6,10 @@
 // Answers whether the variable is set; when it is, `value` receives its value (possibly empty).
 bool lookupEnvironment(const SharedString& name, SharedString& value);
 
+// The value of the variable as the environment holds it, or null when it is not set. The text
+// stays valid until that variable is changed.
+const char* environmentText(const char* name);
+
 // Adds or replaces a variable of the process environment; 0 on success, -1 when it failed.
 int setEnvironment(const SharedString& name, const SharedString& value);
 

@@ -32,6 +32,18 @@ File File::openRead(const SharedString& path, FileMode mode) {
   return File(stream, mode);
 }
 
+File File::openUpdate(const SharedString& path) {
+  SharedString host = hostPath(path);
+  std::FILE* stream = std::fopen(host.c_str(), "r+b");
+  if (!stream) return File();
+  struct stat info;
+  if (fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::fclose(stream);
+    return File();
+  }
+  return File(stream, FileMode::binary);
+}
+
 File File::openWrite(const SharedString& path, FileMode mode) {
   SharedString host = hostPath(path);
   std::FILE* stream = std::fopen(host.c_str(), "wb");

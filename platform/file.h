@@ -33,6 +33,9 @@ class File {
   static File openRead(const SharedString& path, FileMode mode);
   // Creates or truncates a file for writing.
   static File openWrite(const SharedString& path, FileMode mode);
+  // Opens an existing regular file for reading and writing in place, without truncating it;
+  // bytes are written as they stand.
+  static File openUpdate(const SharedString& path);
 
   bool isOpen() const { return stream_ != nullptr; }
   // Reads up to `count` bytes (text-mode translation applied); answers how many came.

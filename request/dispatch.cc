@@ -1,6 +1,10 @@
 // The operation table: op words to codes, and codes to handlers.
 #include "request/request.h"
 
+#include "pages/check_member.h"
+#include "pages/pdf.h"
+#include "pages/show_image.h"
+
 namespace {
 
 struct ExactOpWord {
@@ -25,6 +29,9 @@ struct Operation {
 
 // One row per operation that has a handler.
 const Operation operations[] = {
+    {opPdf, handlePdf},
+    {opShowImage, handleShowImage},
+    {opCheckMember, handleCheckMember},
     {0, nullptr},
 };
 

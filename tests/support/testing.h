@@ -47,6 +47,9 @@ struct RunResult {
 };
 
 RunResult runProgram(const ProgramRun& run);
+// Also known as Run; inside a TEST body write testing_support::Run or ProgramRun, since plain
+// Run names gtest's own member function there.
+using Run = ProgramRun;
 
 
 

@@ -1,0 +1,48 @@
+// handlePdf: confining the requested name to the documentation root and copying the file.
+#include "pages/pdf.h"
+
+#include "config/config.h"
+#include "platform/console.h"
+#include "platform/file.h"
+
+namespace {
+
+constexpr size_t copyBlockSize = 4096;
+
+// Whether a requested name stays under the directory it is appended to: no part between "\"
+// or "/" separators is "..", it does not begin with a separator, and it holds no ":".
+bool staysUnderRoot(const SharedString& name) {
+  if (name.startsWith("\\") || name.startsWith("/") || name.contains(':')) return false;
+  size_t partStart = 0;
+  const std::string& bytes = name.str();
+  for (size_t i = 0; i <= bytes.size(); ++i) {
+    if (i < bytes.size() && bytes[i] != '\\' && bytes[i] != '/') continue;
+    if (bytes.compare(partStart, i - partStart, "..") == 0) return false;
+    partStart = i + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+void handlePdf(Request& request) {
+  SharedString name = request.param("file");
+  SharedString path = globalConfig.docRoot + name;
+  File pdf;
+  if (staysUnderRoot(name)) pdf = File::openRead(path, FileMode::binary);
+  if (!pdf.isOpen()) {
+    request.setMessage(15, request.file, path);
+    return;
+  }
+
+  Output& output = Output::standard();
+  output.write("Content-Type: application/pdf\n\n");
+  output.setUntranslated();
+  char block[copyBlockSize];
+  for (size_t got = pdf.read(block, sizeof block); got > 0; got = pdf.read(block, sizeof block))
+    output.write(block, got);
+  output.flush();
+  pdf.close();
+  request.body = SharedString();
+  request.target = "noframe";
+}

@@ -1,0 +1,9 @@
+// The "pdf" operation: a PDF file from under the documentation root, streamed as it stands.
+#pragma once
+
+#include "request/request.h"
+
+// Streams docRoot + the "file" parameter under "Content-Type: application/pdf" and leaves the
+// request with target "noframe" and an empty body. A name that climbs out of the root (a ".."
+// part, a leading separator, a ":") or a file that does not open gives message 15 instead.
+void handlePdf(Request& request);
