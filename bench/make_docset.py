@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Makes a large documentation set for the benchmarks: stored pages and images in a zip
-archive written by Info-ZIP zip, a navigation database (.nav) with its file-name index (.tch),
-a big PDF file, and manifest.json that names the members and nodes the benchmark requests.
+archive written by Info-ZIP zip, a navigation database (.nav) with its file-name index (.tch)
+written by tests/tools/navbuild.py, a big PDF file, and manifest.json that names the members
+and nodes the benchmark requests.
 
     bench/make_docset.py OUTDIR [--scale full|smoke]
 
@@ -15,6 +16,10 @@ import random
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "tests", "tools"))
+import navbuild  # noqa: E402
 
 # Shapes of the two scales. The tree has six levels (0 to 5); one node of level 3 holds a level
 # of `bigGroup` siblings (level 4); level 5 takes whatever remains of `nodes`.
@@ -34,29 +39,12 @@ TYPE_FOLDERS = ["tasks", "concepts", "ref", "guide", "samples", "tutorial"]
 FILE_LENGTH = 60
 TITLE_LENGTH = 100
 
-NUMBER_ALPHABET = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz()"
-
 WORDS = ("the a an of to in for on with by from as is are be can this that each which when "
          "project file class member function option compiler linker debugger window dialog "
          "build target library source header resource editor view toolbar menu command "
          "setting value property event handler message string pointer array template object "
          "memory thread process stream record field index table query result error warning "
          "select open close save run start stop step watch break trace profile report").split()
-
-
-def number64(value):
-    """Four base-64 digits, least significant first."""
-    if not 0 <= value < 64 ** 4:
-        raise ValueError(f"number {value} does not fit in four digits")
-    digits = []
-    for _ in range(4):
-        digits.append(NUMBER_ALPHABET[value % 64])
-        value //= 64
-    return "".join(digits)
-
-
-def file_name_hash(name):
-    return sum(ord(c.lower()) if "A" <= c <= "Z" else ord(c) for c in name) % 256
 
 
 # ----- pages and images -----------------------------------------------------------------------
@@ -223,81 +211,23 @@ def walk(root):
         stack.extend(reversed(node.children))
 
 
-def write_nav(path, root):
-    """Writes the record file: header, root as record 2, nodes in document order, then the
-    continuation records of the fields that do not fit. Answers the nodes in record order."""
-    record_size = (27 + FILE_LENGTH + TITLE_LENGTH + 15) // 16 * 16
+def write_navigation(nav_path, tch_path, root):
+    """Writes the record file and its index with the test builder of the navigation formats,
+    from a description of the tree: one line a node, indented by its depth. The builder numbers
+    the nodes in line order from record 2. Answers the nodes in record order."""
     nodes = list(walk(root))
+    lines = [f"%L0 {FILE_LENGTH}", f"%L1 {TITLE_LENGTH}"]
+    depth = {id(root): 0}
     for n, node in enumerate(nodes):
         node.record = n + 2
-    next_record = len(nodes) + 2
-    text_room = record_size - 9
-    continuation = []  # (record, text, flag byte)
-
-    def chain(text, more_flag):
-        nonlocal next_record
-        pieces = [text[i:i + text_room] for i in range(0, len(text), text_room)]
-        first = next_record
-        for i, piece in enumerate(pieces):
-            rec = next_record
-            next_record += 1
-            last = i == len(pieces) - 1
-            flag = "@" if last else chr(64 + more_flag)
-            link = 0 if last else rec + 1
-            continuation.append((rec, flag + "0000" + number64(link) + piece))
-        return first
-
-    header = " " * 26 + number64(FILE_LENGTH) + number64(TITLE_LENGTH) + number64(0)
-    out = [header.ljust(record_size)]
-    for node in nodes:
-        flags = 1
-        title, file = node.title, node.file
-        title_link = file_link = 0
-        if len(title) > TITLE_LENGTH:
-            flags |= 4
-            title_link = chain(title[TITLE_LENGTH:], 4)
-            title = title[:TITLE_LENGTH]
-        if len(file) > FILE_LENGTH:
-            flags |= 16
-            file_link = chain(file[FILE_LENGTH:], 16)
-            file = file[:FILE_LENGTH]
-        parent = prior = nxt = 0
-        if node.parent:
-            siblings, i = node.parent.children, node.index
-            parent = node.parent.record
-            prior = siblings[i - 1].record if i > 0 else 0
-            nxt = siblings[i + 1].record if i + 1 < len(siblings) else 0
-        child = node.children[0].record if node.children else 0
-        record = (chr(64 + flags) + number64(parent) + number64(prior) + number64(nxt) +
-                  number64(child) + number64(file_link) + number64(title_link) +
-                  chr(64 + node.level) + file.ljust(FILE_LENGTH) + title.ljust(TITLE_LENGTH))
-        out.append(record.ljust(record_size))
-    for _, text in continuation:
-        out.append(text.ljust(record_size))
-    data = "".join(out).encode("latin-1")
-    assert len(data) == (next_record - 1) * record_size
-    with open(path, "wb") as f:
-        f.write(data)
-    return nodes, record_size
-
-
-def write_tch(path, nodes):
-    buckets = {}
-    for node in nodes:
-        name = node.file.split("#", 1)[0]
-        buckets.setdefault(file_name_hash(name), []).append(node.record)
-    cells = ["0000"] * 256
-    units = []
-    for k in range(256):
-        records = buckets.get(k)
-        if not records:
-            continue
-        cells[k] = number64(len(units) + 1)
-        units.append(number64(len(records)))
-        units.extend(number64(r) for r in records)
-    with open(path, "wb") as f:
-        f.write(("".join(cells) + "".join(units)).encode("ascii"))
-    return max(len(v) for v in buckets.values())
+        if node.parent is not None:
+            depth[id(node)] = depth[id(node.parent)] + 1
+        lines.append("  " * depth[id(node)] + f"{node.title} | {node.file}")
+    nav, tch, _ = navbuild.build("\n".join(lines) + "\n")
+    for path, data in ((nav_path, nav), (tch_path, tch)):
+        with open(path, "wb") as f:
+            f.write(data)
+    return nodes
 
 
 # ----- the whole set --------------------------------------------------------------------------
@@ -351,11 +281,11 @@ def make_docset(outdir, scale="full", log=print):
     log(f"archive: {os.path.getsize(archive) / 1e6:.0f} MB ({time.time() - started:.1f} s)")
 
     root, big_parent, selected, last_level2 = build_tree(shape, pages)
-    nodes, record_size = write_nav(os.path.join(outdir, "zolv.nav"), root)
-    largest_bucket = write_tch(os.path.join(outdir, "zolv.tch"), nodes)
-    log(f"navigation: {len(nodes)} nodes, records of {record_size} bytes, "
-        f"{os.path.getsize(os.path.join(outdir, 'zolv.nav')) / 1e6:.1f} MB, largest index bucket "
-        f"{largest_bucket} ({time.time() - started:.1f} s)")
+    nodes = write_navigation(os.path.join(outdir, "zolv.nav"), os.path.join(outdir, "zolv.tch"),
+                             root)
+    log(f"navigation: {len(nodes)} nodes, "
+        f"{os.path.getsize(os.path.join(outdir, 'zolv.nav')) / 1e6:.1f} MB "
+        f"({time.time() - started:.1f} s)")
 
     pdf = os.path.join(outdir, "big.pdf")
     head, end = b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n", b"\n%%EOF\n"
