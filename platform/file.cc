@@ -64,11 +64,29 @@ int File::readByte() {
 size_t File::read(char* buffer, size_t count) {
   if (!stream_) return 0;
   if (mode_ == FileMode::binary) return std::fread(buffer, 1, count, stream_);
+  // Text mode reads a block and folds each CR LF into LF in place; a CR at the end of the
+  // block looks at the next byte as readByte does. Every byte read yields at most one byte of
+  // the result, so no more is read than the result needs.
   size_t n = 0;
   while (n < count) {
-    int c = readByte();
-    if (c < 0) break;
-    buffer[n++] = static_cast<char>(c);
+    size_t got = std::fread(buffer + n, 1, count - n, stream_);
+    if (got == 0) break;
+    size_t end = n + got;
+    for (size_t i = n; i < end; ++i) {
+      char c = buffer[i];
+      if (c == '\r') {
+        if (i + 1 < end) {
+          if (buffer[i + 1] == '\n') continue;
+        } else {
+          int next = std::getc(stream_);
+          if (next == '\n')
+            c = '\n';
+          else if (next != EOF)
+            std::ungetc(next, stream_);
+        }
+      }
+      buffer[n++] = c;
+    }
   }
   return n;
 }
