@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 Output& Output::standard() {
@@ -30,8 +31,8 @@ void Output::write(const char* data, size_t count) {
     return;
   }
   size_t done = 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (data[i] != '\n') continue;
+  while (const void* found = std::memchr(data + done, '\n', count - done)) {
+    size_t i = static_cast<size_t>(static_cast<const char*>(found) - data);
     std::fwrite(data + done, 1, i - done, stdout);
     std::fwrite("\r\n", 1, 2, stdout);
     done = i + 1;
