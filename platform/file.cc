@@ -1,6 +1,8 @@
 // File streams over the C library, with the text-mode line-end rule done here.
 #include "platform/file.h"
 
+#include <cstring>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,25 +69,34 @@ size_t File::read(char* buffer, size_t count) {
   // Text mode reads a block and folds each CR LF into LF in place; a CR at the end of the
   // block looks at the next byte as readByte does. Every byte read yields at most one byte of
   // the result, so no more is read than the result needs.
-  size_t n = 0;
+  size_t n = 0;  // bytes of the result so far
   while (n < count) {
     size_t got = std::fread(buffer + n, 1, count - n, stream_);
     if (got == 0) break;
     size_t end = n + got;
-    for (size_t i = n; i < end; ++i) {
-      char c = buffer[i];
-      if (c == '\r') {
-        if (i + 1 < end) {
-          if (buffer[i + 1] == '\n') continue;
-        } else {
-          int next = std::getc(stream_);
-          if (next == '\n')
-            c = '\n';
-          else if (next != EOF)
-            std::ungetc(next, stream_);
+    size_t i = n;  // next byte read that is not yet looked at
+    while (i < end) {
+      const void* found = std::memchr(buffer + i, '\r', end - i);
+      size_t stop = found ? static_cast<size_t>(static_cast<const char*>(found) - buffer) : end;
+      if (n != i) std::memmove(buffer + n, buffer + i, stop - i);
+      n += stop - i;
+      i = stop;
+      if (i == end) break;
+      char c = '\r';
+      if (i + 1 < end) {
+        if (buffer[i + 1] == '\n') {
+          ++i;  // the LF that follows stands for the pair
+          continue;
         }
+      } else {
+        int next = std::getc(stream_);
+        if (next == '\n')
+          c = '\n';
+        else if (next != EOF)
+          std::ungetc(next, stream_);
       }
       buffer[n++] = c;
+      ++i;
     }
   }
   return n;
