@@ -1,5 +1,8 @@
 // The operation table: op words to codes, and codes to handlers.
+#include "pages/extract.h"
+#include "pages/reframe.h"
 #include "request/request.h"
+#include "samples/project_file.h"
 
 #include "pages/check_member.h"
 #include "pages/pdf.h"
@@ -33,6 +36,9 @@ const Operation operations[] = {
     {opShowImage, handleShowImage},
     {opCheckMember, handleCheckMember},
     {0, nullptr},
+    {opExtract, handleExtract},
+    {opReframe, [](Request& request) { handleReframe(request, 'o'); }},
+    {opProjectFile, handleProjectFile},
 };
 
 }  // namespace
