@@ -106,6 +106,11 @@ namespace NavDatabase {
 
 File navFile;
 SharedString navPath;
+namespace {
+// The size of navFile, taken when it opens: each record read is checked against it, and asking
+// the file system for it on every read cost as much as the read itself.
+int64_t navFileSize = 0;
+}  // namespace
 int32_t firstShownLevel = 0;
 int32_t hiddenRecord = 0;
 NavLayout navLayouts[slotCount];
@@ -127,6 +132,7 @@ NavNode open(const SharedString& path, int32_t slot) {
     root.title = "Could not open database " + path;
     return root;
   }
+  navFileSize = navFile.size();
   hiddenRecord = -1;
   navLayouts[slot] = NavLayout::fromHeader(readRecord(1, slot));
   root.record = 2;
@@ -142,7 +148,7 @@ SharedString readRecord(int32_t n, int32_t slot) {
   if (n == 0 || !validSlot(slot) || !navFile.isOpen()) return SharedString();
   int64_t recordSize = navLayouts[slot].recordSize;
   int64_t offset = (int64_t{n} - 1) * recordSize;
-  int64_t fileSize = navFile.size();
+  int64_t fileSize = navFileSize;
   if (recordSize <= 0 || offset < 0 || offset >= fileSize) return SharedString();
   // Never more than the file still holds, whatever size a damaged header claims.
   size_t count = static_cast<size_t>(std::min(recordSize, fileSize - offset));
@@ -167,6 +173,7 @@ int32_t writeRecord(int32_t n, const SharedString& text, int32_t slot) {
   out.close();
   // The reading stream may hold the old bytes in its buffer: open it afresh.
   navFile = File::openRead(navPath, FileMode::text);
+  navFileSize = navFile.size();
   return written ? 1 : 0;
 }
 
@@ -191,7 +198,7 @@ SharedString checkLinks(const NavNode& node) {
 
 int32_t recordCount(int32_t slot) {
   if (!validSlot(slot) || !navFile.isOpen() || navLayouts[slot].recordSize <= 0) return 0;
-  int64_t fileSize = std::max<int64_t>(navFile.size(), 0);
+  int64_t fileSize = std::max<int64_t>(navFileSize, 0);
   int64_t recordSize = navLayouts[slot].recordSize;
   return clampToInt32((fileSize + recordSize - 1) / recordSize);
 }
