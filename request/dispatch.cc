@@ -5,6 +5,7 @@
 #include "samples/project_file.h"
 
 #include "pages/check_member.h"
+#include "pages/expand.h"
 #include "pages/pdf.h"
 #include "pages/show_image.h"
 
@@ -35,6 +36,7 @@ const Operation operations[] = {
     {opPdf, handlePdf},
     {opShowImage, handleShowImage},
     {opCheckMember, handleCheckMember},
+    {opExpand, handleExpand},
     {0, nullptr},
     {opExtract, handleExtract},
     {opReframe, [](Request& request) { handleReframe(request, 'o'); }},

@@ -1,0 +1,173 @@
+// The expand operation and the tree page it answers with.
+#include "pages/expand.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "config/config.h"
+#include "pages/tree_builder.h"
+#include "request/front.h"
+#include "request/html.h"
+#include "samples/sample_listing.h"
+#include "store/file_index.h"
+#include "store/nav_database.h"
+
+namespace {
+
+// The node word as a signed decimal number: leading white space, an optional sign, the digits
+// up to the first other byte; 0 without digits; the nearest limit beyond the 32-bit range.
+int32_t nodeNumberOf(const SharedString& word) {
+  int i = 1;
+  while (i <= word.length() && isSpaceChar(word.at(i))) ++i;
+  bool negative = false;
+  if (i <= word.length() && (word.at(i) == '+' || word.at(i) == '-'))
+    negative = word.at(i++) == '-';
+  int64_t value = 0;
+  const int64_t limit = negative ? -int64_t(std::numeric_limits<int32_t>::min())
+                                 : int64_t(std::numeric_limits<int32_t>::max());
+  for (; i <= word.length() && isDigitChar(word.at(i)); ++i) {
+    value = value * 10 + (word.at(i) - '0');
+    if (value > limit) value = limit;
+  }
+  return static_cast<int32_t>(negative ? -value : value);
+}
+
+SharedString anchor(int32_t record) { return "<a name=\"" + decimalText(record) + "\">"; }
+
+bool isFileRow(RowKind kind) { return kind >= rowQcfFile && kind <= rowHFile; }
+
+// The icon of a node row: an arrow link for a node with children, else a document icon.
+SharedString nodeIcon(const TreeRow& row, const SharedString& expandText,
+                      const SharedString& contractText) {
+  const SharedString& images = imagePrefix;
+  switch (row.kind) {
+    case rowCollapsed:
+    case rowExpanded: {
+      SharedString target = decimalText(row.targetRecord);
+      SharedString icon = "<a href=\"../" + NavTree::climbPrefix + target + "/0#" + target + "\">" +
+                          "<img border=0 width=14 height=14 src=\"" + images;
+      if (row.kind == rowCollapsed)
+        icon += "/ngcacrar.gif\" alt=\"" + expandText;
+      else
+        icon += "/ngcdwnar.gif\" alt=\"" + contractText;
+      return icon + "\"></a>";
+    }
+    case rowCurrent:
+      return "<a name=\"current\"><img border=0 width=14 height=14 src=\"" + images +
+             "/ngseldoc.gif\">";
+    default: return "<img border=0 width=14 height=14 src=\"" + images + "/ngdoc.gif\">";
+  }
+}
+
+// The icon of a sample file row, with its kind's legend as the alt text.
+SharedString fileIcon(const TreeRow& row) {
+  struct FileIcon {
+    const SharedString* legend;
+    const char* size;
+    const char* image;
+  };
+  static const FileIcon icons[] = {
+      {&qcfLegend, "\" width=31 height=12 src=\"", "/ngqcf.gif\">"},
+      {&exeDllLegend, "\" width=57 height=16 src=\"", "/ngexedll.gif\">"},
+      {&cppLegend, "\" width=36 height=12 src=\"", "/ngcpp.gif\">"},
+      {&hppLegend, "\" width=36 height=12  src=\"", "/nghpp.gif\">"},
+      {&hLegend, "\"   width=21 height=12 src=\"", "/ngh.gif\">"},
+  };
+  const FileIcon& icon = icons[row.kind - rowQcfFile];
+  return "<img border=0 alt=\"" + *icon.legend + icon.size + imagePrefix + icon.image;
+}
+
+}  // namespace
+
+namespace NavTree {
+
+SharedString writeHtml() {
+  SharedString expandText = messageText(36, "Expand");
+  SharedString contractText = messageText(37, "Contract");
+  SharedString page = "<body bgcolor=\"#FFFFFF\">";
+  if (treeRowCount > 0) page += anchor(treeRows[0].record);
+  if (treeRowCount > 1) page += anchor(treeRows[1].record);
+  page += "<table border=0 cellspacing=0 cellpadding=0>";
+  for (int32_t n = 0; n < treeRowCount; ++n) {
+    const TreeRow& row = treeRows[static_cast<size_t>(n)];
+    page += "<tr valign=top>";
+    for (int32_t level = 1; level < row.depth; ++level) page += "<td>&nbsp;</td>";
+    int32_t span = deepestRowDepth - row.depth + 1;
+    bool file = isFileRow(row.kind);
+    // A file row's icon and label share one cell that spans the label's columns as well.
+    if (!file)
+      page += "<td>";
+    else if (span < 1)
+      page += "<td>";
+    else
+      page += "<td colspan=" + decimalText(span + 1) + ">";
+    if (n + 2 < treeRowCount) page += anchor(treeRows[static_cast<size_t>(n + 2)].record);
+    page += file ? fileIcon(row) : nodeIcon(row, expandText, contractText);
+    if (!file) page += span < 2 ? "\n   <td>" : "\n   <td colspan=" + decimalText(span) + ">";
+    page += "<font face=\"Arial,Helvetica\" size=\"2\">" + row.html + "</font></td></tr>\n";
+  }
+  page += "\n      <tr><td colspan=" + decimalText(deepestRowDepth) +
+          "></td><td><table cellspacing=0 cellpadding=0 width=" +
+          decimalText(150 - 5 * deepestRowDepth) + "><tr><td></td></tr></table>";
+  page += "</table></body>";
+  releaseRows();
+  return page;
+}
+
+}  // namespace NavTree
+
+void handleExpand(Request& request) {
+  NavTree::setClimbPrefix(request.file);
+  if (request.database.empty()) {
+    request.database = globalConfig.docRoot + globalConfig.navName;
+    request.database.replace(".nav", "");
+  }
+  if (request.database.empty()) {
+    request.target = "content";
+    request.setMessage(6);
+    return;
+  }
+  request.target = "nav";
+  request.frameParam = request.param("frame");
+  int32_t nodeNumber = nodeNumberOf(request.node);
+
+  const SharedString navPath = globalConfig.docRoot + globalConfig.navName;
+  NavNode root = NavDatabase::open(navPath, request.databaseSlot);
+  if (request.opWord.startsWith("ExpandH")) NavTree::currentRecord = nodeNumber;
+  if (nodeNumber == 0) {
+    if (request.node == "root")
+      nodeNumber = root.findByTitle(request.file, 1);
+    else if (request.node == "fileroot")
+      nodeNumber = -1;
+  }
+  if (nodeNumber < 0) {
+    // The index lookup opens the database in a slot of its own; ours is opened again after.
+    NavDatabase::close();
+    NavNodeList found =
+        NavDatabase::findByFile(request.file, navPath, globalConfig.docRoot + globalConfig.tchName);
+    if (found) nodeNumber = found[0]->record;
+    root = NavDatabase::open(navPath, request.databaseSlot);
+  }
+
+  NavNode node = root;
+  if (nodeNumber != 0) node = NavNode(nodeNumber, request.databaseSlot);
+  node.load();
+  NavTree::build(node);
+  request.body = NavTree::writeHtml();
+
+  request.body.replace("%Database%", escapeHtml(request.database).view());
+  request.body.replace("op=Expand+",
+                       ("op=Expand+frame=" + escapeHtml(request.frameParam) + "+").view());
+  NavDatabase::close();
+
+  if (request.opWord.startsWith("ExpandHBan") && request.opWord.length() > 10) {
+    SharedString refresh = "<meta http-equiv=\"Refresh\" content=\"1;URL=" + NavTree::climbPrefix +
+                           "../../ExtractBan/0/hg" + escapeHtml(request.opWord.tail(11)) +
+                           "ban.htm\">";
+    int body = request.body.find("<body");
+    if (body)
+      request.body.insertAt(body, refresh.view());
+    else
+      request.body = "<html><head>" + refresh + "</head><body>" + request.body;
+  }
+}

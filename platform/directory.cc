@@ -1,0 +1,169 @@
+// Directories over POSIX, with the original platform's wildcard rules done here.
+#include "platform/directory.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/file.h"
+
+namespace {
+
+// Pattern bytes after the platform's rewriting of a pattern: a "?" anywhere, a "*" before a
+// dot and a dot before a wildcard or at the end take these special meanings.
+enum PatternToken : int {
+  tokenStar = 256,     // "*": any run
+  tokenDosStar = 257,  // "*" before ".": any run that does not pass the name's last dot
+  tokenDosOne = 258,   // "?": one byte other than a dot, or nothing at a dot or the end
+  tokenDosDot = 259,   // "." before a wildcard or at the end: a dot, or the end of the name
+};
+
+std::vector<int> patternTokens(const std::string& pattern) {
+  std::vector<int> tokens;
+  if (pattern == "*.*" || pattern == "*") return {tokenStar};
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    char c = pattern[i];
+    char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+    if (c == '?')
+      tokens.push_back(tokenDosOne);
+    else if (c == '.' && (next == '?' || next == '*' || next == '\0'))
+      tokens.push_back(tokenDosDot);
+    else if (c == '*')
+      tokens.push_back(next == '.' ? tokenDosStar : tokenStar);
+    else
+      tokens.push_back(static_cast<unsigned char>(lowerChar(c)));
+  }
+  return tokens;
+}
+
+}  // namespace
+
+bool matchesDirectoryPattern(const SharedString& name, const SharedString& pattern) {
+  std::vector<int> tokens = patternTokens(pattern.str());
+  const std::string& text = name.str();
+  size_t n = text.size();
+  size_t lastDot = text.rfind('.');
+  // reachable[j]: the tokens so far can match exactly the first j bytes of the name.
+  std::vector<char> reachable(n + 1, 0), next(n + 1, 0);
+  reachable[0] = 1;
+  for (int token : tokens) {
+    std::fill(next.begin(), next.end(), 0);
+    for (size_t j = 0; j <= n; ++j) {
+      if (!reachable[j]) continue;
+      switch (token) {
+        case tokenStar:
+          for (size_t k = j; k <= n; ++k) next[k] = 1;
+          break;
+        case tokenDosStar:
+          // Stops before the last dot; a name without a dot is taken whole.
+          for (size_t k = j; k <= n; ++k) {
+            next[k] = 1;
+            if (lastDot != std::string::npos && k == lastDot) break;
+          }
+          break;
+        case tokenDosOne:
+          if (j == n || text[j] == '.')
+            next[j] = 1;
+          else
+            next[j + 1] = 1;
+          break;
+        case tokenDosDot:
+          if (j == n)
+            next[j] = 1;
+          else if (text[j] == '.')
+            next[j + 1] = 1;
+          break;
+        default:
+          if (j < n && static_cast<unsigned char>(lowerChar(text[j])) == token) next[j + 1] = 1;
+      }
+    }
+    reachable.swap(next);
+  }
+  return reachable[n] != 0;
+}
+
+bool listEntries(const SharedString& directory, const SharedString& pattern,
+                 std::vector<DirectoryEntry>& entries) {
+  entries.clear();
+  DIR* stream = opendir(hostPath(directory).c_str());
+  if (!stream) return false;
+  int descriptor = dirfd(stream);
+  while (struct dirent* entry = readdir(stream)) {
+    SharedString name(entry->d_name);
+    if (!matchesDirectoryPattern(name, pattern)) continue;
+    DirectoryEntry found;
+    found.name = name;
+    if (entry->d_type == DT_DIR) {
+      found.isDirectory = true;
+    } else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      struct stat info;
+      found.isDirectory =
+          fstatat(descriptor, entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+    }
+    entries.push_back(found);
+  }
+  closedir(stream);
+  return true;
+}
+
+bool getWorkingDirectory(SharedString& path) {
+  std::string buffer(256, '\0');
+  while (!getcwd(buffer.data(), buffer.size())) {
+    if (errno != ERANGE) return false;
+    buffer.resize(buffer.size() * 2);
+  }
+  buffer.resize(buffer.find('\0'));
+  path = SharedString(buffer);
+  return true;
+}
+
+int changeDirectory(const SharedString& path) {
+  return chdir(hostPath(path).c_str()) == 0 ? 0 : -1;
+}
+
+int createDirectory(const SharedString& path) {
+  return mkdir(hostPath(path).c_str(), 0777) == 0 ? 0 : -1;
+}
+
+int copyFileNoOverwrite(const SharedString& source, const SharedString& target) {
+  int in = open(hostPath(source).c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return -1;
+  struct stat info;
+  if (fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(in);
+    return -1;
+  }
+  SharedString targetPath = hostPath(target);
+  int out = open(targetPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777);
+  if (out < 0) {
+    close(in);
+    return -1;
+  }
+  bool ok = true;
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = read(in, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    for (ssize_t done = 0; done < got && ok;) {
+      ssize_t put = write(out, buffer + done, static_cast<size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0)
+        ok = false;
+      else
+        done += put;
+    }
+    if (!ok) break;
+  }
+  close(in);
+  if (close(out) != 0) ok = false;
+  if (!ok) unlink(targetPath.c_str());
+  return ok ? 0 : -1;
+}
