@@ -96,10 +96,20 @@ class SharedString {
     bytes_ += c;
     return *this;
   }
-  friend SharedString operator+(SharedString a, const SharedString& b) { return a += b; }
-  friend SharedString operator+(SharedString a, const char* b) { return a += b; }
+  // The left operand is taken by value and returned by name, so that a chain of + moves one
+  // string along instead of copying it at every step.
+  friend SharedString operator+(SharedString a, const SharedString& b) {
+    a += b;
+    return a;
+  }
+  friend SharedString operator+(SharedString a, const char* b) {
+    a += b;
+    return a;
+  }
   friend SharedString operator+(const char* a, const SharedString& b) {
-    return SharedString(a) += b;
+    SharedString sum(a);
+    sum += b;
+    return sum;
   }
   friend bool operator==(const SharedString& a, const SharedString& b) {
     return a.bytes_ == b.bytes_;
