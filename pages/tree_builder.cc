@@ -133,12 +133,13 @@ void emitAncestors(const NavNode& node) {
 void emitPriorSiblings(const NavNode& node) {
   if (node.level < NavDatabase::firstShownLevel || !node.prior) return;
   // The database links them backwards from the node: collect first, emit in document order.
+  // The array grows geometrically: growing it by a fixed step moved every node collected so
+  // far at each step, which for a level of thousands of siblings outweighed the reads.
   std::vector<NavNode> siblings;
   siblings.reserve(32);
   const int32_t limit = walkLimit(node);
   int32_t link = node.prior;
   while (link && static_cast<int32_t>(siblings.size()) < limit) {
-    if (siblings.size() == siblings.capacity()) siblings.reserve(siblings.capacity() + 32);
     siblings.push_back(loadNode(link, node.slot));
     link = siblings.back().prior;
   }

@@ -24,7 +24,7 @@ std::unique_ptr<TreeRow[]> growRows(std::unique_ptr<TreeRow[]> rows, int32_t old
                                     int32_t newCapacity) {
   if (newCapacity <= oldCapacity) return rows;
   auto grown = std::make_unique<TreeRow[]>(static_cast<size_t>(newCapacity));
-  std::copy(rows.get(), rows.get() + oldCapacity, grown.get());
+  std::move(rows.get(), rows.get() + oldCapacity, grown.get());
   return grown;
 }
 
