@@ -143,7 +143,8 @@ SharedString& SharedString::trim() {
   size_t end = bytes_.size();
   while (begin < end && isSpaceChar(bytes_[begin])) ++begin;
   while (end > begin && isSpaceChar(bytes_[end - 1])) --end;
-  bytes_ = bytes_.substr(begin, end - begin);
+  bytes_.erase(end);
+  bytes_.erase(0, begin);
   return *this;
 }
 

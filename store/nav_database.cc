@@ -31,7 +31,11 @@ int32_t byteValue(const SharedString& text, int position) {
 
 // The 4-character number at a position; positions past the end read as blanks, worth 0.
 int32_t numberAt(const SharedString& text, int position) {
-  return decodeNumber64(text.substr(position, 4));
+  // decodeNumber64 of the four bytes, read in place: this runs six times for every node read.
+  uint32_t value = 0;
+  for (int i = position + 3; i >= position; --i)
+    value = value * 64 + digitValues[static_cast<unsigned char>(text.at(i))];
+  return static_cast<int32_t>(value);
 }
 
 // A fixed-width field of a record. Past the end of the text it reads as blanks; those blanks are
