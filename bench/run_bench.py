@@ -294,6 +294,21 @@ def profile(case):
     print(f"\ncallgrind output: {out}  (callgrind_annotate --inclusive=yes {out})")
 
 
+def compare(cases, zolv, other):
+    differ = 0
+    for case in cases:
+        if case.argv[0] != zolv:
+            continue
+        results = [subprocess.run([program] + case.argv[1:], env=case.env, capture_output=True,
+                                  stdin=subprocess.DEVNULL) for program in (zolv, other)]
+        same = all(getattr(results[0], f) == getattr(results[1], f)
+                   for f in ("returncode", "stdout", "stderr"))
+        differ += not same
+        print(f"{case.name:16} {'same' if same else 'DIFFERENT'} "
+              f"({len(results[0].stdout)} bytes, exit status {results[0].returncode})")
+    return 1 if differ else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -303,6 +318,8 @@ def main():
     parser.add_argument("--runs", type=int, help="timed runs of each case (default 60)")
     parser.add_argument("--cases", help="comma-separated case names to run")
     parser.add_argument("--profile", metavar="CASE", help="run one case under callgrind")
+    parser.add_argument("--compare", metavar="ZOLV",
+                        help="check that another build answers every case byte for byte alike")
     args = parser.parse_args()
     started = time.time()
 
@@ -336,6 +353,8 @@ def main():
             cases = [c for c in cases if c.name in wanted]
         if args.profile:
             return profile(next(c for c in cases if c.name == args.profile))
+        if args.compare:
+            return compare(cases, zolv, os.path.abspath(args.compare))
 
         for case in cases:
             case.problem = run_captured(case)
