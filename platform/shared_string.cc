@@ -2,6 +2,7 @@
 #include "platform/shared_string.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -142,6 +143,9 @@ SharedString& SharedString::trim() {
   size_t begin = 0;
   size_t end = bytes_.size();
   while (begin < end && isSpaceChar(bytes_[begin])) ++begin;
+  // Fixed-width record fields end in long runs of blanks: pass over eight at a time.
+  static constexpr char blanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  while (end - begin >= 8 && std::memcmp(bytes_.data() + end - 8, blanks, 8) == 0) end -= 8;
   while (end > begin && isSpaceChar(bytes_[end - 1])) --end;
   bytes_.erase(end);
   bytes_.erase(0, begin);
