@@ -2,6 +2,7 @@
 #include "pages/tree_builder.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "samples/sample_listing.h"
@@ -29,7 +30,15 @@ RowKind leafKind(const NavNode& node) {
 }
 
 SharedString link(const char* opening, const SharedString& path, const SharedString& title) {
-  return opening + climbPrefix + path + "\">" + title + "</a>";
+  SharedString text(opening);
+  text.raw().reserve(text.str().size() + climbPrefix.str().size() + path.str().size() +
+                     title.str().size() + 6);
+  text += climbPrefix;
+  text += path;
+  text += "\">";
+  text += title;
+  text += "</a>";
+  return text;
 }
 
 // The label of a node's row: its title, bare or as a link chosen by the file field. Some
@@ -73,7 +82,7 @@ bool emitPathRow(NavNode& node) {
   SharedString label = labelOf(node);
   int32_t depth = depthOf(node);
   raiseDeepest(depth);
-  addRow(node.child ? rowExpanded : leafKind(node), node.record, node.parent, depth, label);
+  addRow(node.child ? rowExpanded : leafKind(node), node.record, node.parent, depth, std::move(label));
   return true;
 }
 
@@ -212,7 +221,7 @@ void emitCollapsedNode(NavNode& node) {
   SharedString label = labelOf(node);
   int32_t depth = depthOf(node);
   raiseDeepest(depth);
-  addRow(node.child ? rowCollapsed : leafKind(node), node.record, node.record, depth, label);
+  addRow(node.child ? rowCollapsed : leafKind(node), node.record, node.record, depth, std::move(label));
 }
 
 }  // namespace NavTree

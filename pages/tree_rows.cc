@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace NavTree {
 
@@ -29,7 +30,7 @@ std::unique_ptr<TreeRow[]> growRows(std::unique_ptr<TreeRow[]> rows, int32_t old
 }
 
 void addRow(RowKind kind, int32_t record, int32_t targetRecord, int32_t depth,
-            const SharedString& html) {
+            SharedString html) {
   if (!treeRows) startRows();
   if (treeRowCount >= treeRowCapacity) {
     int32_t fifth = treeRowCapacity / 5;
@@ -42,7 +43,7 @@ void addRow(RowKind kind, int32_t record, int32_t targetRecord, int32_t depth,
   row.record = record;
   row.targetRecord = targetRecord;
   row.depth = depth;
-  row.html = html;
+  row.html = std::move(html);
   ++treeRowCount;
 }
 
