@@ -1,6 +1,7 @@
 // The expand operation and the tree page it answers with.
 #include "pages/expand.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -111,6 +112,15 @@ SharedString writeHtml() {
   SharedString expandText = messageText(36, "Expand");
   SharedString contractText = messageText(37, "Contract");
   SharedString page = "<body bgcolor=\"#FFFFFF\">";
+  // Room for the whole page at once: growing a page of megabytes step by step copies it into
+  // fresh memory at every step. A row's fixed markup is under 256 bytes besides its label.
+  size_t room = 512;
+  for (int32_t n = 0; n < treeRowCount; ++n) {
+    const TreeRow& row = treeRows[static_cast<size_t>(n)];
+    room += 256 + NavTree::climbPrefix.str().size() + imagePrefix.str().size() +
+            row.html.str().size() + 16 * static_cast<size_t>(std::max(row.depth, 0));
+  }
+  page.raw().reserve(room);
   if (treeRowCount > 0) appendAnchor(page, treeRows[0].record);
   if (treeRowCount > 1) appendAnchor(page, treeRows[1].record);
   page += "<table border=0 cellspacing=0 cellpadding=0>";
