@@ -114,7 +114,7 @@ SharedString writeHtml() {
   SharedString page = "<body bgcolor=\"#FFFFFF\">";
   // Room for the whole page at once: growing a page of megabytes step by step copies it into
   // fresh memory at every step. A row's fixed markup is under 256 bytes besides its label.
-  size_t room = 512;
+  size_t room = 512;  // also room for the header lines that the response puts in front
   for (int32_t n = 0; n < treeRowCount; ++n) {
     const TreeRow& row = treeRows[static_cast<size_t>(n)];
     room += 256 + NavTree::climbPrefix.str().size() + imagePrefix.str().size() +
