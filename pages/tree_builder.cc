@@ -1,6 +1,7 @@
 // The navigation tree builder: walks the database outward from the selected node.
 #include "pages/tree_builder.h"
 
+#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -142,10 +143,9 @@ void emitAncestors(const NavNode& node) {
 void emitPriorSiblings(const NavNode& node) {
   if (node.level < NavDatabase::firstShownLevel || !node.prior) return;
   // The database links them backwards from the node: collect first, emit in document order.
-  // The array grows geometrically: growing it by a fixed step moved every node collected so
-  // far at each step, which for a level of thousands of siblings outweighed the reads.
-  std::vector<NavNode> siblings;
-  siblings.reserve(32);
+  // Held in blocks that never move: an array grown by a fixed step moved every node collected
+  // so far at each step, which for a level of thousands of siblings outweighed the reads.
+  std::deque<NavNode> siblings;
   const int32_t limit = walkLimit(node);
   int32_t link = node.prior;
   while (link && static_cast<int32_t>(siblings.size()) < limit) {
