@@ -10,11 +10,6 @@ size_t index(int position) { return position <= 1 ? 0 : static_cast<size_t>(posi
 
 }  // namespace
 
-char SharedString::at(int position) const {
-  if (position < 1 || static_cast<size_t>(position) > bytes_.size()) return ' ';
-  return bytes_[static_cast<size_t>(position - 1)];
-}
-
 char& SharedString::operator[](int position) {
   size_t i = index(position);
   if (i >= bytes_.size()) bytes_.resize(i + 1, ' ');

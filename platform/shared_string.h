@@ -27,7 +27,10 @@ class SharedString {
   std::string_view view() const { return bytes_; }
 
   // The byte at a 1-based position, or a blank past the end (or at position 0 or less).
-  char at(int position) const;
+  char at(int position) const {
+    if (position < 1 || static_cast<size_t>(position) > bytes_.size()) return ' ';
+    return bytes_[static_cast<size_t>(position - 1)];
+  }
   // A reference to the byte at a 1-based position; indexing past the end first extends the
   // string with blanks.
   char& operator[](int position);
