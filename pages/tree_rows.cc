@@ -2,6 +2,7 @@
 #include "pages/tree_rows.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 #include <utility>
 
@@ -63,4 +64,8 @@ void prependToRow(const SharedString& text) {
 
 }  // namespace NavTree
 
-SharedString decimalText(int32_t n) { return SharedString(std::to_string(n)); }
+SharedString decimalText(int32_t n) {
+  char digits[12];
+  auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  return SharedString(digits, static_cast<size_t>(end - digits));
+}
