@@ -2,7 +2,10 @@
 #include "pages/extract.h"
 #include "pages/reframe.h"
 #include "request/request.h"
+#include "samples/browse.h"
+#include "samples/copy_project.h"
 #include "samples/project_file.h"
+#include "samples/show.h"
 
 #include "pages/check_member.h"
 #include "pages/expand.h"
@@ -41,6 +44,9 @@ const Operation operations[] = {
     {opExtract, handleExtract},
     {opReframe, [](Request& request) { handleReframe(request, 'o'); }},
     {opProjectFile, handleProjectFile},
+    {opShow, handleShow},
+    {opCopyProject, handleCopyProject},
+    {opBrowse, handleBrowse},
 };
 
 }  // namespace

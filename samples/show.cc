@@ -1,0 +1,97 @@
+// The source viewer: finds the sample file by the "$" part or the navigation record, keeps the
+// path under the samples directory, and wraps text files into a plain-text page.
+#include "samples/show.h"
+
+#include "config/config.h"
+#include "platform/environment.h"
+#include "platform/file.h"
+#include "request/html.h"
+#include "request/request.h"
+#include "samples/sample_paths.h"
+#include "store/nav_database.h"
+
+namespace {
+
+// The leading decimal number of the text (blanks, a sign, digits); 0 when there is none.
+int32_t decimalValue(const SharedString& text) {
+  const std::string& bytes = text.str();
+  size_t i = 0;
+  while (i < bytes.size() && isSpaceChar(bytes[i])) ++i;
+  bool negative = false;
+  if (i < bytes.size() && (bytes[i] == '+' || bytes[i] == '-')) negative = bytes[i++] == '-';
+  int64_t value = 0;
+  for (; i < bytes.size() && isDigitChar(bytes[i]); ++i) {
+    value = value * 10 + (bytes[i] - '0');
+    if (value > INT32_MAX) return 0;  // no record has such a number
+  }
+  return static_cast<int32_t>(negative ? -value : value);
+}
+
+// A directory or file part that would lead out of the samples directory.
+bool refusedPart(const SharedString& part) { return hasParentPart(part) || part.contains(':'); }
+
+SharedString readWhole(File& file) {
+  std::string bytes;
+  char buffer[65536];
+  for (size_t got; (got = file.read(buffer, sizeof buffer)) > 0;) bytes.append(buffer, got);
+  return SharedString(std::move(bytes));
+}
+
+}  // namespace
+
+int isDisplayableText(const SharedString& text) {
+  if (text.empty()) return 0;
+  for (char c : text.str()) {
+    if (c == '\n' || c == '\r' || c == '\t') continue;
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte > 0x7E) return 0;
+  }
+  return 1;
+}
+
+void handleShow(Request& request) {
+  SharedString unused;
+  request.target = "content";
+  if (!lookupEnvironment("HTTP_REFERER", unused) && !lookupEnvironment("REFERER_URL", unused))
+    request.target = SharedString();
+
+  SharedString directory;
+  int dollar = request.file.find('$');
+  if (dollar != 0) {
+    directory = request.file.tail(dollar + 1);
+    request.file = request.file.head(dollar - 1);
+  } else {
+    NavNode root =
+        NavDatabase::open(globalConfig.docRoot + globalConfig.navName, request.databaseSlot);
+    NavNode node(decimalValue(request.node), root.slot);
+    node.load();
+    directory = node.file;
+  }
+  if (directory.startsWith("~")) directory = directory.tail(2);
+
+  SharedString relative = directory + "\\" + request.file;
+  SharedString path = globalConfig.samplesDir + relative;
+  // Without a samples directory a leading separator would make the path absolute.
+  bool absolute =
+      globalConfig.samplesDir.empty() && (relative.startsWith("\\") || relative.startsWith("/"));
+  File source;
+  if (!refusedPart(directory) && !refusedPart(request.file) && !absolute)
+    source = File::openRead(path, FileMode::text);
+  if (!source.isOpen()) {
+    request.setMessage(9, path);
+    return;
+  }
+
+  request.body = readWhole(source);
+  SharedString extension;
+  int dot = request.file.findLast('.');
+  if (dot != 0) extension = lowerCopy(request.file.tail(dot));
+  if (!request.body.empty() && extension != ".htm" && extension != ".html") {
+    if (isDisplayableText(request.body))
+      request.body = "<html><head><title>" + escapeHtml(request.file) +
+                     "</title></head><body bgcolor=\"#FFFFFF\"><plaintext>" + request.body;
+    else
+      request.setMessage(11, path);
+  }
+  if (request.body.empty()) request.setMessage(10, path);
+}
