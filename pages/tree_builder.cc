@@ -31,9 +31,10 @@ RowKind leafKind(const NavNode& node) {
 }
 
 SharedString link(const char* opening, const SharedString& path, const SharedString& title) {
-  SharedString text(opening);
-  text.raw().reserve(text.str().size() + climbPrefix.str().size() + path.str().size() +
-                     title.str().size() + 6);
+  SharedString text;
+  text.raw().reserve(std::char_traits<char>::length(opening) + climbPrefix.str().size() +
+                     path.str().size() + title.str().size() + 6);
+  text += opening;
   text += climbPrefix;
   text += path;
   text += "\">";

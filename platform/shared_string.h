@@ -139,6 +139,8 @@ inline char upperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + '
 
 // A copy with 'A'-'Z' turned into 'a'-'z'; every other byte unchanged.
 SharedString lowerCopy(const SharedString& text);
+// The text without white space (blank, TAB, LF, VT, FF, CR) at either end.
+std::string_view trimmedView(std::string_view text);
 
 // A growable array of strings: 16 entries at first, 16 more whenever full.
 class StringVector {

@@ -44,7 +44,9 @@ int32_t numberAt(const SharedString& text, int position) {
 SharedString fieldAt(const SharedString& text, int position, int width, bool padded) {
   if (padded) return text.substr(position, width);
   if (width <= 0 || position < 1 || position > text.length()) return SharedString();
-  return text.substr(position, std::min(width, text.length() - position + 1));
+  // Without a continuation the field is stripped at both ends anyway: take only what stays.
+  return SharedString(trimmedView(
+      text.view().substr(static_cast<size_t>(position - 1), static_cast<size_t>(width))));
 }
 
 int32_t clampToInt32(int64_t value) {
