@@ -1,6 +1,7 @@
 // File streams over the C library, with the text-mode line-end rule done here.
 #include "platform/file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -17,7 +18,11 @@ File& File::operator=(File&& other) noexcept {
     close();
     stream_ = other.stream_;
     mode_ = other.mode_;
+    window_ = std::move(other.window_);
+    windowStart_ = other.windowStart_;
+    windowLength_ = other.windowLength_;
     other.stream_ = nullptr;
+    other.windowLength_ = 0;
   }
   return *this;
 }
@@ -102,6 +107,56 @@ size_t File::read(char* buffer, size_t count) {
   return n;
 }
 
+namespace {
+
+constexpr size_t windowSize = 4096;
+
+}  // namespace
+
+bool File::fillWindow(int64_t offset) {
+  windowLength_ = 0;
+  if (!window_) window_ = std::make_unique<char[]>(windowSize);
+  windowStart_ = offset - offset % static_cast<int64_t>(windowSize);
+  if (fseeko(stream_, static_cast<off_t>(windowStart_), SEEK_SET) != 0) return false;
+  windowLength_ = std::fread(window_.get(), 1, windowSize, stream_);
+  return offset < windowStart_ + static_cast<int64_t>(windowLength_);
+}
+
+size_t File::readAt(int64_t offset, char* buffer, size_t count) {
+  if (!stream_ || offset < 0) return 0;
+  auto holds = [&](int64_t at) {
+    return at >= windowStart_ && at < windowStart_ + static_cast<int64_t>(windowLength_);
+  };
+  size_t n = 0;
+  int64_t at = offset;
+  while (n < count) {
+    if (!holds(at) && !fillWindow(at)) break;
+    const char* bytes = window_.get() + (at - windowStart_);
+    size_t take = std::min(static_cast<size_t>(windowStart_ + windowLength_ - at), count - n);
+    if (mode_ == FileMode::binary) {
+      std::memcpy(buffer + n, bytes, take);
+      n += take;
+      at += static_cast<int64_t>(take);
+      continue;
+    }
+    // Text mode folds CR LF into LF, as read does; a CR looks at the byte after it.
+    const void* found = std::memchr(bytes, '\r', take);
+    size_t span = found ? static_cast<size_t>(static_cast<const char*>(found) - bytes) : take;
+    std::memcpy(buffer + n, bytes, span);
+    n += span;
+    at += static_cast<int64_t>(span);
+    if (!found) continue;
+    char c = '\r';
+    ++at;
+    if ((holds(at) || fillWindow(at)) && window_[static_cast<size_t>(at - windowStart_)] == '\n') {
+      c = '\n';
+      ++at;
+    }
+    buffer[n++] = c;
+  }
+  return n;
+}
+
 bool File::readLine(SharedString& line) {
   line = SharedString();
   int c = readByte();
@@ -115,6 +170,7 @@ bool File::readLine(SharedString& line) {
 }
 
 bool File::write(const char* data, size_t count) {
+  windowLength_ = 0;  // the window may hold the bytes written over
   return stream_ && std::fwrite(data, 1, count, stream_) == count;
 }
 

@@ -158,9 +158,8 @@ SharedString readRecord(int32_t n, int32_t slot) {
   if (recordSize <= 0 || offset < 0 || offset >= fileSize) return SharedString();
   // Never more than the file still holds, whatever size a damaged header claims.
   size_t count = static_cast<size_t>(std::min(recordSize, fileSize - offset));
-  if (!navFile.seek(offset, SeekFrom::start)) return SharedString();
   std::string bytes(count, '\0');
-  bytes.resize(navFile.read(bytes.data(), count));
+  bytes.resize(navFile.readAt(offset, bytes.data(), count));
   size_t nul = bytes.find('\0');
   if (nul != std::string::npos) bytes.resize(nul);
   return SharedString(std::move(bytes));

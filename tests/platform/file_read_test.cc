@@ -62,3 +62,45 @@ TEST(FileRead, TextBlockLeavesTheStreamWhereSingleBytesWould) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bytes that seek(offset) and read(count) give.
+std::string seekAndRead(File& file, int64_t offset, size_t count) {
+  std::string out(count, '\0');
+  if (!file.seek(offset, SeekFrom::start)) return "";
+  out.resize(file.read(out.data(), count));
+  return out;
+}
+
+}  // namespace
+
+TEST(FileRead, ReadAtAnswersAsSeekAndReadDo) {
+  TempDir dir;
+  std::string path = dir / "records";
+  // Two windows and a little more, with CR LF pairs, lone CRs and a CR LF across each window
+  // boundary (bytes 4095-4096 and 8191-8192), and a CR as the very last byte.
+  std::string bytes;
+  for (int i = 0; bytes.size() < 8300; ++i) bytes += (i % 5 == 0) ? "ab\r\n" : (i % 7 == 0) ? "c\r" : "defg";
+  bytes[4095] = '\r';
+  bytes[4096] = '\n';
+  bytes[8191] = '\r';
+  bytes[8192] = '\n';
+  bytes += '\r';
+  writeFile(path, bytes);
+  for (FileMode mode : {FileMode::text, FileMode::binary}) {
+    File windowed = File::openRead(path.c_str(), mode);
+    File plain = File::openRead(path.c_str(), mode);
+    // Forward, backward and across the boundaries, short and long, and past the end.
+    const int64_t offsets[] = {0, 4000, 4095, 4096, 100, 8191, 8190, 8300, 8320, 4094, 2, 9000};
+    for (int64_t offset : offsets) {
+      for (size_t count : {1u, 3u, 192u, 5000u}) {
+        std::string expected = seekAndRead(plain, offset, count);
+        std::string got(count, '\0');
+        got.resize(windowed.readAt(offset, got.data(), count));
+        EXPECT_EQ(got, expected) << "offset " << offset << " count " << count << " text "
+                                 << (mode == FileMode::text);
+      }
+    }
+  }
+}
