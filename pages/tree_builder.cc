@@ -84,7 +84,8 @@ bool emitPathRow(NavNode& node) {
   SharedString label = labelOf(node);
   int32_t depth = depthOf(node);
   raiseDeepest(depth);
-  addRow(node.child ? rowExpanded : leafKind(node), node.record, node.parent, depth, std::move(label));
+  addRow(node.child ? rowExpanded : leafKind(node), node.record, node.parent, depth,
+         std::move(label));
   return true;
 }
 
@@ -222,7 +223,8 @@ void emitCollapsedNode(NavNode& node) {
   SharedString label = labelOf(node);
   int32_t depth = depthOf(node);
   raiseDeepest(depth);
-  addRow(node.child ? rowCollapsed : leafKind(node), node.record, node.record, depth, std::move(label));
+  addRow(node.child ? rowCollapsed : leafKind(node), node.record, node.record, depth,
+         std::move(label));
 }
 
 }  // namespace NavTree

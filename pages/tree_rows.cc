@@ -30,8 +30,7 @@ std::unique_ptr<TreeRow[]> growRows(std::unique_ptr<TreeRow[]> rows, int32_t old
   return grown;
 }
 
-void addRow(RowKind kind, int32_t record, int32_t targetRecord, int32_t depth,
-            SharedString html) {
+void addRow(RowKind kind, int32_t record, int32_t targetRecord, int32_t depth, SharedString html) {
   if (!treeRows) startRows();
   if (treeRowCount >= treeRowCapacity) {
     int32_t fifth = treeRowCapacity / 5;

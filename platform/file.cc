@@ -1,11 +1,11 @@
 // File streams over the C library, with the text-mode line-end rule done here.
 #include "platform/file.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 
 SharedString hostPath(const SharedString& path) {
   SharedString host(path);

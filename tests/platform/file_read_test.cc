@@ -21,9 +21,9 @@ std::string byteByByte(const std::string& path) {
 
 TEST(FileRead, TextBlocksFoldCrLfAsSingleBytesDo) {
   TempDir dir;
-  const std::string cases[] = {
-      "a\r\nb",      "\r\n\r\n",     "x\r",      "\r",         "\r\r\n",     "a\rb\r\rc\r\n",
-      "line\r\nend\r\n", "\n\r\n\r", "no ends",  "\r\n",       "ab\r\n\r\rz"};
+  const std::string cases[] = {"a\r\nb",        "\r\n\r\n",        "x\r",      "\r",      "\r\r\n",
+                               "a\rb\r\rc\r\n", "line\r\nend\r\n", "\n\r\n\r", "no ends", "\r\n",
+                               "ab\r\n\r\rz"};
   for (const std::string& bytes : cases) {
     std::string path = dir / "t.txt";
     writeFile(path, bytes);
@@ -81,7 +81,8 @@ TEST(FileRead, ReadAtAnswersAsSeekAndReadDo) {
   // Two windows and a little more, with CR LF pairs, lone CRs and a CR LF across each window
   // boundary (bytes 4095-4096 and 8191-8192), and a CR as the very last byte.
   std::string bytes;
-  for (int i = 0; bytes.size() < 8300; ++i) bytes += (i % 5 == 0) ? "ab\r\n" : (i % 7 == 0) ? "c\r" : "defg";
+  for (int i = 0; bytes.size() < 8300; ++i)
+    bytes += (i % 5 == 0) ? "ab\r\n" : (i % 7 == 0) ? "c\r" : "defg";
   bytes[4095] = '\r';
   bytes[4096] = '\n';
   bytes[8191] = '\r';
