@@ -1,6 +1,7 @@
 // The expand operation and the tree page it answers with.
 #include "pages/expand.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -32,35 +33,57 @@ int32_t nodeNumberOf(const SharedString& word) {
   return static_cast<int32_t>(negative ? -value : value);
 }
 
-SharedString anchor(int32_t record) { return "<a name=\"" + decimalText(record) + "\">"; }
+// The pieces of the page are appended to it in place: the page of a level of thousands of
+// nodes is megabytes, and a temporary text for every piece of every row cost more than the
+// rows' reads.
+void appendNumber(SharedString& page, int32_t n) { page += decimalText(n); }
+
+void appendAnchor(SharedString& page, int32_t record) {
+  page += "<a name=\"";
+  appendNumber(page, record);
+  page += "\">";
+}
 
 bool isFileRow(RowKind kind) { return kind >= rowQcfFile && kind <= rowHFile; }
 
 // The icon of a node row: an arrow link for a node with children, else a document icon.
-SharedString nodeIcon(const TreeRow& row, const SharedString& expandText,
-                      const SharedString& contractText) {
+void appendNodeIcon(SharedString& page, const TreeRow& row, const SharedString& expandText,
+                    const SharedString& contractText) {
   const SharedString& images = imagePrefix;
   switch (row.kind) {
     case rowCollapsed:
-    case rowExpanded: {
-      SharedString target = decimalText(row.targetRecord);
-      SharedString icon = "<a href=\"../" + NavTree::climbPrefix + target + "/0#" + target + "\">" +
-                          "<img border=0 width=14 height=14 src=\"" + images;
-      if (row.kind == rowCollapsed)
-        icon += "/ngcacrar.gif\" alt=\"" + expandText;
-      else
-        icon += "/ngcdwnar.gif\" alt=\"" + contractText;
-      return icon + "\"></a>";
-    }
+    case rowExpanded:
+      page += "<a href=\"../";
+      page += NavTree::climbPrefix;
+      appendNumber(page, row.targetRecord);
+      page += "/0#";
+      appendNumber(page, row.targetRecord);
+      page += "\"><img border=0 width=14 height=14 src=\"";
+      page += images;
+      if (row.kind == rowCollapsed) {
+        page += "/ngcacrar.gif\" alt=\"";
+        page += expandText;
+      } else {
+        page += "/ngcdwnar.gif\" alt=\"";
+        page += contractText;
+      }
+      page += "\"></a>";
+      return;
     case rowCurrent:
-      return "<a name=\"current\"><img border=0 width=14 height=14 src=\"" + images +
-             "/ngseldoc.gif\">";
-    default: return "<img border=0 width=14 height=14 src=\"" + images + "/ngdoc.gif\">";
+      page += "<a name=\"current\"><img border=0 width=14 height=14 src=\"";
+      page += images;
+      page += "/ngseldoc.gif\">";
+      return;
+    default:
+      page += "<img border=0 width=14 height=14 src=\"";
+      page += images;
+      page += "/ngdoc.gif\">";
+      return;
   }
 }
 
 // The icon of a sample file row, with its kind's legend as the alt text.
-SharedString fileIcon(const TreeRow& row) {
+void appendFileIcon(SharedString& page, const TreeRow& row) {
   struct FileIcon {
     const SharedString* legend;
     const char* size;
@@ -74,7 +97,11 @@ SharedString fileIcon(const TreeRow& row) {
       {&hLegend, "\"   width=21 height=12 src=\"", "/ngh.gif\">"},
   };
   const FileIcon& icon = icons[row.kind - rowQcfFile];
-  return "<img border=0 alt=\"" + *icon.legend + icon.size + imagePrefix + icon.image;
+  page += "<img border=0 alt=\"";
+  page += *icon.legend;
+  page += icon.size;
+  page += imagePrefix;
+  page += icon.image;
 }
 
 }  // namespace
@@ -85,8 +112,17 @@ SharedString writeHtml() {
   SharedString expandText = messageText(36, "Expand");
   SharedString contractText = messageText(37, "Contract");
   SharedString page = "<body bgcolor=\"#FFFFFF\">";
-  if (treeRowCount > 0) page += anchor(treeRows[0].record);
-  if (treeRowCount > 1) page += anchor(treeRows[1].record);
+  // Room for the whole page at once: growing a page of megabytes step by step copies it into
+  // fresh memory at every step. A row's fixed markup is under 256 bytes besides its label.
+  size_t room = 512;  // also room for the header lines that the response puts in front
+  for (int32_t n = 0; n < treeRowCount; ++n) {
+    const TreeRow& row = treeRows[static_cast<size_t>(n)];
+    room += 256 + NavTree::climbPrefix.str().size() + imagePrefix.str().size() +
+            row.html.str().size() + 16 * static_cast<size_t>(std::max(row.depth, 0));
+  }
+  page.raw().reserve(room);
+  if (treeRowCount > 0) appendAnchor(page, treeRows[0].record);
+  if (treeRowCount > 1) appendAnchor(page, treeRows[1].record);
   page += "<table border=0 cellspacing=0 cellpadding=0>";
   for (int32_t n = 0; n < treeRowCount; ++n) {
     const TreeRow& row = treeRows[static_cast<size_t>(n)];
@@ -95,20 +131,35 @@ SharedString writeHtml() {
     int32_t span = deepestRowDepth - row.depth + 1;
     bool file = isFileRow(row.kind);
     // A file row's icon and label share one cell that spans the label's columns as well.
-    if (!file)
+    if (!file || span < 1) {
       page += "<td>";
-    else if (span < 1)
-      page += "<td>";
-    else
-      page += "<td colspan=" + decimalText(span + 1) + ">";
-    if (n + 2 < treeRowCount) page += anchor(treeRows[static_cast<size_t>(n + 2)].record);
-    page += file ? fileIcon(row) : nodeIcon(row, expandText, contractText);
-    if (!file) page += span < 2 ? "\n   <td>" : "\n   <td colspan=" + decimalText(span) + ">";
-    page += "<font face=\"Arial,Helvetica\" size=\"2\">" + row.html + "</font></td></tr>\n";
+    } else {
+      page += "<td colspan=";
+      appendNumber(page, span + 1);
+      page += ">";
+    }
+    if (n + 2 < treeRowCount) appendAnchor(page, treeRows[static_cast<size_t>(n + 2)].record);
+    if (file) {
+      appendFileIcon(page, row);
+    } else {
+      appendNodeIcon(page, row, expandText, contractText);
+      if (span < 2) {
+        page += "\n   <td>";
+      } else {
+        page += "\n   <td colspan=";
+        appendNumber(page, span);
+        page += ">";
+      }
+    }
+    page += "<font face=\"Arial,Helvetica\" size=\"2\">";
+    page += row.html;
+    page += "</font></td></tr>\n";
   }
-  page += "\n      <tr><td colspan=" + decimalText(deepestRowDepth) +
-          "></td><td><table cellspacing=0 cellpadding=0 width=" +
-          decimalText(150 - 5 * deepestRowDepth) + "><tr><td></td></tr></table>";
+  page += "\n      <tr><td colspan=";
+  appendNumber(page, deepestRowDepth);
+  page += "></td><td><table cellspacing=0 cellpadding=0 width=";
+  appendNumber(page, 150 - 5 * deepestRowDepth);
+  page += "><tr><td></td></tr></table>";
   page += "</table></body>";
   releaseRows();
   return page;

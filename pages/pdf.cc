@@ -7,7 +7,9 @@
 
 namespace {
 
-constexpr size_t copyBlockSize = 4096;
+// The file passes through one block, never whole. At 64 KB (a pipe's capacity) the copy makes
+// 16 times fewer read and write calls than at 4 KB; the bytes sent are the same.
+constexpr size_t copyBlockSize = 64 * 1024;
 
 // Whether a requested name stays under the directory it is appended to: no part between "\"
 // or "/" separators is "..", it does not begin with a separator, and it holds no ":".

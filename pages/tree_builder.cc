@@ -1,7 +1,9 @@
 // The navigation tree builder: walks the database outward from the selected node.
 #include "pages/tree_builder.h"
 
+#include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "samples/sample_listing.h"
@@ -29,7 +31,16 @@ RowKind leafKind(const NavNode& node) {
 }
 
 SharedString link(const char* opening, const SharedString& path, const SharedString& title) {
-  return opening + climbPrefix + path + "\">" + title + "</a>";
+  SharedString text;
+  text.raw().reserve(std::char_traits<char>::length(opening) + climbPrefix.str().size() +
+                     path.str().size() + title.str().size() + 6);
+  text += opening;
+  text += climbPrefix;
+  text += path;
+  text += "\">";
+  text += title;
+  text += "</a>";
+  return text;
 }
 
 // The label of a node's row: its title, bare or as a link chosen by the file field. Some
@@ -73,7 +84,8 @@ bool emitPathRow(NavNode& node) {
   SharedString label = labelOf(node);
   int32_t depth = depthOf(node);
   raiseDeepest(depth);
-  addRow(node.child ? rowExpanded : leafKind(node), node.record, node.parent, depth, label);
+  addRow(node.child ? rowExpanded : leafKind(node), node.record, node.parent, depth,
+         std::move(label));
   return true;
 }
 
@@ -133,12 +145,12 @@ void emitAncestors(const NavNode& node) {
 void emitPriorSiblings(const NavNode& node) {
   if (node.level < NavDatabase::firstShownLevel || !node.prior) return;
   // The database links them backwards from the node: collect first, emit in document order.
-  std::vector<NavNode> siblings;
-  siblings.reserve(32);
+  // Held in blocks that never move: an array grown by a fixed step moved every node collected
+  // so far at each step, which for a level of thousands of siblings outweighed the reads.
+  std::deque<NavNode> siblings;
   const int32_t limit = walkLimit(node);
   int32_t link = node.prior;
   while (link && static_cast<int32_t>(siblings.size()) < limit) {
-    if (siblings.size() == siblings.capacity()) siblings.reserve(siblings.capacity() + 32);
     siblings.push_back(loadNode(link, node.slot));
     link = siblings.back().prior;
   }
@@ -211,7 +223,8 @@ void emitCollapsedNode(NavNode& node) {
   SharedString label = labelOf(node);
   int32_t depth = depthOf(node);
   raiseDeepest(depth);
-  addRow(node.child ? rowCollapsed : leafKind(node), node.record, node.record, depth, label);
+  addRow(node.child ? rowCollapsed : leafKind(node), node.record, node.record, depth,
+         std::move(label));
 }
 
 }  // namespace NavTree

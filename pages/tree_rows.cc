@@ -2,7 +2,9 @@
 #include "pages/tree_rows.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string>
+#include <utility>
 
 namespace NavTree {
 
@@ -24,12 +26,11 @@ std::unique_ptr<TreeRow[]> growRows(std::unique_ptr<TreeRow[]> rows, int32_t old
                                     int32_t newCapacity) {
   if (newCapacity <= oldCapacity) return rows;
   auto grown = std::make_unique<TreeRow[]>(static_cast<size_t>(newCapacity));
-  std::copy(rows.get(), rows.get() + oldCapacity, grown.get());
+  std::move(rows.get(), rows.get() + oldCapacity, grown.get());
   return grown;
 }
 
-void addRow(RowKind kind, int32_t record, int32_t targetRecord, int32_t depth,
-            const SharedString& html) {
+void addRow(RowKind kind, int32_t record, int32_t targetRecord, int32_t depth, SharedString html) {
   if (!treeRows) startRows();
   if (treeRowCount >= treeRowCapacity) {
     int32_t fifth = treeRowCapacity / 5;
@@ -42,7 +43,7 @@ void addRow(RowKind kind, int32_t record, int32_t targetRecord, int32_t depth,
   row.record = record;
   row.targetRecord = targetRecord;
   row.depth = depth;
-  row.html = html;
+  row.html = std::move(html);
   ++treeRowCount;
 }
 
@@ -62,4 +63,8 @@ void prependToRow(const SharedString& text) {
 
 }  // namespace NavTree
 
-SharedString decimalText(int32_t n) { return SharedString(std::to_string(n)); }
+SharedString decimalText(int32_t n) {
+  char digits[12];
+  auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  return SharedString(digits, static_cast<size_t>(end - digits));
+}

@@ -44,9 +44,8 @@ extern SharedString climbPrefix;
 // Starts a tree: a fresh table of 256 rows, no row in use, deepestRowDepth 0.
 void startRows();
 // Appends a row after the last, growing the table first when it is full.
-void addRow(RowKind kind, int32_t record, int32_t targetRecord, int32_t depth,
-            const SharedString& html);
-// A table of `newCapacity` rows whose first `oldCapacity` rows are copies of the given ones;
+void addRow(RowKind kind, int32_t record, int32_t targetRecord, int32_t depth, SharedString html);
+// A table of `newCapacity` rows whose first `oldCapacity` rows are the given ones, moved;
 // the given table itself when the new capacity is not greater.
 std::unique_ptr<TreeRow[]> growRows(std::unique_ptr<TreeRow[]> rows, int32_t oldCapacity,
                                     int32_t newCapacity);

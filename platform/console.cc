@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 Output& Output::standard() {
@@ -29,14 +30,31 @@ void Output::write(const char* data, size_t count) {
     std::fwrite(data, 1, count, stdout);
     return;
   }
+  // Translated through a block of its own, so that a page of thousands of lines goes out in a
+  // few large writes rather than two for every line.
+  char block[16384];
+  size_t used = 0;
+  auto put = [&](const char* bytes, size_t length) {
+    if (used + length > sizeof block) {
+      std::fwrite(block, 1, used, stdout);
+      used = 0;
+    }
+    if (length > sizeof block) {
+      std::fwrite(bytes, 1, length, stdout);
+      return;
+    }
+    std::memcpy(block + used, bytes, length);
+    used += length;
+  };
   size_t done = 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (data[i] != '\n') continue;
-    std::fwrite(data + done, 1, i - done, stdout);
-    std::fwrite("\r\n", 1, 2, stdout);
+  while (const void* found = std::memchr(data + done, '\n', count - done)) {
+    size_t i = static_cast<size_t>(static_cast<const char*>(found) - data);
+    put(data + done, i - done);
+    put("\r\n", 2);
     done = i + 1;
   }
-  std::fwrite(data + done, 1, count - done, stdout);
+  put(data + done, count - done);
+  std::fwrite(block, 1, used, stdout);
 }
 
 void Output::setUntranslated() {

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+
 SharedString hostPath(const SharedString& path) {
   SharedString host(path);
   host.translate('\\', '/');
@@ -15,7 +18,11 @@ File& File::operator=(File&& other) noexcept {
     close();
     stream_ = other.stream_;
     mode_ = other.mode_;
+    window_ = std::move(other.window_);
+    windowStart_ = other.windowStart_;
+    windowLength_ = other.windowLength_;
     other.stream_ = nullptr;
+    other.windowLength_ = 0;
   }
   return *this;
 }
@@ -64,11 +71,88 @@ int File::readByte() {
 size_t File::read(char* buffer, size_t count) {
   if (!stream_) return 0;
   if (mode_ == FileMode::binary) return std::fread(buffer, 1, count, stream_);
-  size_t n = 0;
+  // Text mode reads a block and folds each CR LF into LF in place; a CR at the end of the
+  // block looks at the next byte as readByte does. Every byte read yields at most one byte of
+  // the result, so no more is read than the result needs.
+  size_t n = 0;  // bytes of the result so far
   while (n < count) {
-    int c = readByte();
-    if (c < 0) break;
-    buffer[n++] = static_cast<char>(c);
+    size_t got = std::fread(buffer + n, 1, count - n, stream_);
+    if (got == 0) break;
+    size_t end = n + got;
+    size_t i = n;  // next byte read that is not yet looked at
+    while (i < end) {
+      const void* found = std::memchr(buffer + i, '\r', end - i);
+      size_t stop = found ? static_cast<size_t>(static_cast<const char*>(found) - buffer) : end;
+      if (n != i) std::memmove(buffer + n, buffer + i, stop - i);
+      n += stop - i;
+      i = stop;
+      if (i == end) break;
+      char c = '\r';
+      if (i + 1 < end) {
+        if (buffer[i + 1] == '\n') {
+          ++i;  // the LF that follows stands for the pair
+          continue;
+        }
+      } else {
+        int next = std::getc(stream_);
+        if (next == '\n')
+          c = '\n';
+        else if (next != EOF)
+          std::ungetc(next, stream_);
+      }
+      buffer[n++] = c;
+      ++i;
+    }
+  }
+  return n;
+}
+
+namespace {
+
+constexpr size_t windowSize = 4096;
+
+}  // namespace
+
+bool File::fillWindow(int64_t offset) {
+  windowLength_ = 0;
+  if (!window_) window_ = std::make_unique<char[]>(windowSize);
+  windowStart_ = offset - offset % static_cast<int64_t>(windowSize);
+  if (fseeko(stream_, static_cast<off_t>(windowStart_), SEEK_SET) != 0) return false;
+  windowLength_ = std::fread(window_.get(), 1, windowSize, stream_);
+  return offset < windowStart_ + static_cast<int64_t>(windowLength_);
+}
+
+size_t File::readAt(int64_t offset, char* buffer, size_t count) {
+  if (!stream_ || offset < 0) return 0;
+  auto holds = [&](int64_t at) {
+    return at >= windowStart_ && at < windowStart_ + static_cast<int64_t>(windowLength_);
+  };
+  size_t n = 0;
+  int64_t at = offset;
+  while (n < count) {
+    if (!holds(at) && !fillWindow(at)) break;
+    const char* bytes = window_.get() + (at - windowStart_);
+    size_t take = std::min(static_cast<size_t>(windowStart_ + windowLength_ - at), count - n);
+    if (mode_ == FileMode::binary) {
+      std::memcpy(buffer + n, bytes, take);
+      n += take;
+      at += static_cast<int64_t>(take);
+      continue;
+    }
+    // Text mode folds CR LF into LF, as read does; a CR looks at the byte after it.
+    const void* found = std::memchr(bytes, '\r', take);
+    size_t span = found ? static_cast<size_t>(static_cast<const char*>(found) - bytes) : take;
+    std::memcpy(buffer + n, bytes, span);
+    n += span;
+    at += static_cast<int64_t>(span);
+    if (!found) continue;
+    char c = '\r';
+    ++at;
+    if ((holds(at) || fillWindow(at)) && window_[static_cast<size_t>(at - windowStart_)] == '\n') {
+      c = '\n';
+      ++at;
+    }
+    buffer[n++] = c;
   }
   return n;
 }
@@ -86,6 +170,7 @@ bool File::readLine(SharedString& line) {
 }
 
 bool File::write(const char* data, size_t count) {
+  windowLength_ = 0;  // the window may hold the bytes written over
   return stream_ && std::fwrite(data, 1, count, stream_) == count;
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 #include "platform/shared_string.h"
 
@@ -21,8 +23,14 @@ class File {
  public:
   File() = default;
   ~File() { close(); }
-  File(File&& other) noexcept : stream_(other.stream_), mode_(other.mode_) {
+  File(File&& other) noexcept
+      : stream_(other.stream_),
+        mode_(other.mode_),
+        window_(std::move(other.window_)),
+        windowStart_(other.windowStart_),
+        windowLength_(other.windowLength_) {
     other.stream_ = nullptr;
+    other.windowLength_ = 0;
   }
   File& operator=(File&& other) noexcept;
   File(const File&) = delete;
@@ -46,6 +54,10 @@ class File {
   bool readLine(SharedString& line);
   // Writes bytes as they stand; answers false on a short write.
   bool write(const char* data, size_t count);
+  // Reads up to `count` bytes from byte `offset` as seek(offset) and read(count) would, through
+  // a 4 KB window of the file that the next readAt nearby reads from again without a system
+  // call. It leaves the stream's own position unspecified: seek before read or readByte.
+  size_t readAt(int64_t offset, char* buffer, size_t count);
   bool seek(int64_t offset, SeekFrom from);
   int64_t tell();
   void rewind();
@@ -55,8 +67,15 @@ class File {
 
  private:
   explicit File(std::FILE* stream, FileMode mode) : stream_(stream), mode_(mode) {}
+  // Makes the window hold the raw bytes around `offset`; false when there are none.
+  bool fillWindow(int64_t offset);
+
   std::FILE* stream_ = nullptr;
   FileMode mode_ = FileMode::binary;
+  // Raw bytes windowStart_ to windowStart_ + windowLength_ of the file, for readAt.
+  std::unique_ptr<char[]> window_;
+  int64_t windowStart_ = 0;
+  size_t windowLength_ = 0;
 };
 
 // Whether a regular file or a directory exists at the Windows-form path.

@@ -2,17 +2,13 @@
 #include "platform/shared_string.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 size_t index(int position) { return position <= 1 ? 0 : static_cast<size_t>(position - 1); }
 
 }  // namespace
-
-char SharedString::at(int position) const {
-  if (position < 1 || static_cast<size_t>(position) > bytes_.size()) return ' ';
-  return bytes_[static_cast<size_t>(position - 1)];
-}
 
 char& SharedString::operator[](int position) {
   size_t i = index(position);
@@ -138,12 +134,22 @@ SharedString& SharedString::upper() {
   return *this;
 }
 
-SharedString& SharedString::trim() {
+std::string_view trimmedView(std::string_view text) {
   size_t begin = 0;
-  size_t end = bytes_.size();
-  while (begin < end && isSpaceChar(bytes_[begin])) ++begin;
-  while (end > begin && isSpaceChar(bytes_[end - 1])) --end;
-  bytes_ = bytes_.substr(begin, end - begin);
+  size_t end = text.size();
+  while (begin < end && isSpaceChar(text[begin])) ++begin;
+  // Fixed-width record fields end in long runs of blanks: pass over eight at a time.
+  static constexpr char blanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  while (end - begin >= 8 && std::memcmp(text.data() + end - 8, blanks, 8) == 0) end -= 8;
+  while (end > begin && isSpaceChar(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+SharedString& SharedString::trim() {
+  std::string_view kept = trimmedView(bytes_);
+  size_t begin = static_cast<size_t>(kept.data() - bytes_.data());
+  bytes_.erase(begin + kept.size());
+  bytes_.erase(0, begin);
   return *this;
 }
 

@@ -27,7 +27,10 @@ class SharedString {
   std::string_view view() const { return bytes_; }
 
   // The byte at a 1-based position, or a blank past the end (or at position 0 or less).
-  char at(int position) const;
+  char at(int position) const {
+    if (position < 1 || static_cast<size_t>(position) > bytes_.size()) return ' ';
+    return bytes_[static_cast<size_t>(position - 1)];
+  }
   // A reference to the byte at a 1-based position; indexing past the end first extends the
   // string with blanks.
   char& operator[](int position);
@@ -96,10 +99,20 @@ class SharedString {
     bytes_ += c;
     return *this;
   }
-  friend SharedString operator+(SharedString a, const SharedString& b) { return a += b; }
-  friend SharedString operator+(SharedString a, const char* b) { return a += b; }
+  // The left operand is taken by value and returned by name, so that a chain of + moves one
+  // string along instead of copying it at every step.
+  friend SharedString operator+(SharedString a, const SharedString& b) {
+    a += b;
+    return a;
+  }
+  friend SharedString operator+(SharedString a, const char* b) {
+    a += b;
+    return a;
+  }
   friend SharedString operator+(const char* a, const SharedString& b) {
-    return SharedString(a) += b;
+    SharedString sum(a);
+    sum += b;
+    return sum;
   }
   friend bool operator==(const SharedString& a, const SharedString& b) {
     return a.bytes_ == b.bytes_;
@@ -126,6 +139,8 @@ inline char upperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + '
 
 // A copy with 'A'-'Z' turned into 'a'-'z'; every other byte unchanged.
 SharedString lowerCopy(const SharedString& text);
+// The text without white space (blank, TAB, LF, VT, FF, CR) at either end.
+std::string_view trimmedView(std::string_view text);
 
 // A growable array of strings: 16 entries at first, 16 more whenever full.
 class StringVector {

@@ -1,6 +1,8 @@
 // processRequest, the response step and main's run.
 #include "request/front.h"
 
+#include <utility>
+
 #include "config/config.h"
 #include "platform/console.h"
 #include "request/request.h"
@@ -86,23 +88,38 @@ SharedString processRequest() {
   if (data.empty() && path.empty()) {
     Request request;
     request.setMessage(4);
-    return request.finishResponse();
+    return std::move(request).finishResponse();
   }
 
   urlDecode(path);
   urlDecode(data);
   Request request = Request::parse(path, data);
   dispatchOperation(request);
-  return request.finishResponse();
+  return std::move(request).finishResponse();
 }
 
-SharedString Request::finishResponse() {
+namespace {
+
+SharedString headerLines(const SharedString& target) {
+  SharedString lines;
+  if (!target.empty()) lines = "Window-target: " + target + "\n";
+  lines += "Content-Type: text/html\n\n";
+  return lines;
+}
+
+}  // namespace
+
+SharedString Request::finishResponse() & {
   if (target == "noframe") return body;
   if (body.empty()) setMessage(8, words);
-  SharedString response;
-  if (!target.empty()) response = "Window-target: " + target + "\n";
-  response += "Content-Type: text/html\n\n";
-  response += body;
+  return headerLines(target) + body;
+}
+
+SharedString Request::finishResponse() && {
+  if (target == "noframe") return std::move(body);
+  if (body.empty()) setMessage(8, words);
+  SharedString response = std::move(body);
+  response.insertAt(1, headerLines(target).view());
   return response;
 }
 

@@ -58,7 +58,10 @@ struct Request {
                   const SharedString& arg5 = "", const SharedString& arg6 = "");
 
   // The response text: header lines and the body. May make message 8 into the body.
-  SharedString finishResponse();
+  SharedString finishResponse() &;
+  // The same for a request that is done with: its body becomes the response in place, so that
+  // a page of megabytes is not copied once more.
+  SharedString finishResponse() &&;
 };
 
 // The same look-ups as Request::param and Request::rangeParam on a text of words.

@@ -31,7 +31,11 @@ int32_t byteValue(const SharedString& text, int position) {
 
 // The 4-character number at a position; positions past the end read as blanks, worth 0.
 int32_t numberAt(const SharedString& text, int position) {
-  return decodeNumber64(text.substr(position, 4));
+  // decodeNumber64 of the four bytes, read in place: this runs six times for every node read.
+  uint32_t value = 0;
+  for (int i = position + 3; i >= position; --i)
+    value = value * 64 + digitValues[static_cast<unsigned char>(text.at(i))];
+  return static_cast<int32_t>(value);
 }
 
 // A fixed-width field of a record. Past the end of the text it reads as blanks; those blanks are
@@ -40,7 +44,9 @@ int32_t numberAt(const SharedString& text, int position) {
 SharedString fieldAt(const SharedString& text, int position, int width, bool padded) {
   if (padded) return text.substr(position, width);
   if (width <= 0 || position < 1 || position > text.length()) return SharedString();
-  return text.substr(position, std::min(width, text.length() - position + 1));
+  // Without a continuation the field is stripped at both ends anyway: take only what stays.
+  return SharedString(trimmedView(
+      text.view().substr(static_cast<size_t>(position - 1), static_cast<size_t>(width))));
 }
 
 int32_t clampToInt32(int64_t value) {
@@ -106,6 +112,11 @@ namespace NavDatabase {
 
 File navFile;
 SharedString navPath;
+namespace {
+// The size of navFile, taken when it opens: each record read is checked against it, and asking
+// the file system for it on every read cost as much as the read itself.
+int64_t navFileSize = 0;
+}  // namespace
 int32_t firstShownLevel = 0;
 int32_t hiddenRecord = 0;
 NavLayout navLayouts[slotCount];
@@ -127,6 +138,7 @@ NavNode open(const SharedString& path, int32_t slot) {
     root.title = "Could not open database " + path;
     return root;
   }
+  navFileSize = navFile.size();
   hiddenRecord = -1;
   navLayouts[slot] = NavLayout::fromHeader(readRecord(1, slot));
   root.record = 2;
@@ -142,13 +154,12 @@ SharedString readRecord(int32_t n, int32_t slot) {
   if (n == 0 || !validSlot(slot) || !navFile.isOpen()) return SharedString();
   int64_t recordSize = navLayouts[slot].recordSize;
   int64_t offset = (int64_t{n} - 1) * recordSize;
-  int64_t fileSize = navFile.size();
+  int64_t fileSize = navFileSize;
   if (recordSize <= 0 || offset < 0 || offset >= fileSize) return SharedString();
   // Never more than the file still holds, whatever size a damaged header claims.
   size_t count = static_cast<size_t>(std::min(recordSize, fileSize - offset));
-  if (!navFile.seek(offset, SeekFrom::start)) return SharedString();
   std::string bytes(count, '\0');
-  bytes.resize(navFile.read(bytes.data(), count));
+  bytes.resize(navFile.readAt(offset, bytes.data(), count));
   size_t nul = bytes.find('\0');
   if (nul != std::string::npos) bytes.resize(nul);
   return SharedString(std::move(bytes));
@@ -167,6 +178,7 @@ int32_t writeRecord(int32_t n, const SharedString& text, int32_t slot) {
   out.close();
   // The reading stream may hold the old bytes in its buffer: open it afresh.
   navFile = File::openRead(navPath, FileMode::text);
+  navFileSize = navFile.size();
   return written ? 1 : 0;
 }
 
@@ -191,7 +203,7 @@ SharedString checkLinks(const NavNode& node) {
 
 int32_t recordCount(int32_t slot) {
   if (!validSlot(slot) || !navFile.isOpen() || navLayouts[slot].recordSize <= 0) return 0;
-  int64_t fileSize = std::max<int64_t>(navFile.size(), 0);
+  int64_t fileSize = std::max<int64_t>(navFileSize, 0);
   int64_t recordSize = navLayouts[slot].recordSize;
   return clampToInt32((fileSize + recordSize - 1) / recordSize);
 }

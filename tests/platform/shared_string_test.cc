@@ -56,6 +56,21 @@ TEST(SharedString, WordsAreSeparatedByEveryCLocaleSpace) {
   EXPECT_EQ(SharedString(" \t\r\n x \f").trimmed(), "x");
 }
 
+TEST(SharedString, TrimPassesOverLongRunsOfMixedWhiteSpace) {
+  const std::string blanks(17, ' ');
+  const struct {
+    std::string text, trimmed;
+  } cases[] = {
+      {"x" + blanks, "x"},
+      {blanks, ""},
+      {"a b" + blanks + "\t" + blanks, "a b"},
+      {"a\tb" + std::string(8, ' ') + "\n" + std::string(8, ' '), "a\tb"},
+      {"\r\n" + blanks + "title  x" + std::string(7, ' '), "title  x"},
+      {"ab\f" + std::string(16, ' '), "ab"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SharedString(c.text).trimmed(), c.trimmed) << c.text;
+}
+
 TEST(SharedString, CaseChangesTouchAsciiLettersOnly) {
   SharedString s("AbZ\xC4\xE4-1");
   EXPECT_EQ(s.lowered(), "abz\xC4\xE4-1");
