@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "config/config.h"
@@ -22,6 +23,7 @@ const std::string& scratchPath() {
     if (fd < 0) abort();
     close(fd);
     setenv("ZOLV_REGISTRY", pattern, 1);
+    std::atexit([] { unlink(std::getenv("ZOLV_REGISTRY")); });
     // Expansions find one variable set and one unset.
     setenv("ZOLVFUZZ", "C:\\expanded", 1);
     unsetenv("HTML_DOC_ROOT");
