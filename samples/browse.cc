@@ -85,20 +85,19 @@ void removeReference(SharedString& line, const SharedString& name, int& position
   replaceTracking(line, reference, "", position);
 }
 
-// Every step of the reference scan passes over the whole line. A line whose values hold
-// references again can keep the scan going for as many steps as the line has "%" signs, which
-// near the length bound means hours; beyond this many bytes passed over, the line fails as an
-// overlong one does.
+// Every step of the reference scan passes over the whole line. Lines whose values hold "%"
+// signs again can keep the scan going for as many steps as a line has of them, which near the
+// length bound means hours; once the scans of one script have passed over this many bytes,
+// its line fails as an overlong one does.
 constexpr int64_t maxScanWork = 64 * maxVariableLength;
 
 // Resolves the references of the line. Answers -1 when the line would outgrow the longest
-// variable a started program can receive, or its scan would pass over more than maxScanWork
-// bytes.
-int expandReferences(const EnvironmentTable& table, SharedString& line) {
-  int64_t work = 0;
+// variable a started program can receive, or the table's scans would pass over more than
+// maxScanWork bytes.
+int expandReferences(EnvironmentTable& table, SharedString& line) {
   for (int p = line.find('%'); p != 0;) {
-    work += line.length();
-    if (work > maxScanWork) return -1;
+    table.scanWork += line.length();
+    if (table.scanWork > maxScanWork) return -1;
     int q = line.find('%', p + 1);
     if (q == 0) break;
     int resume;

@@ -2,6 +2,8 @@
 // environment that its set-up script defines.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/shared_string.h"
 
 struct Request;
@@ -14,6 +16,8 @@ struct EnvironmentTable {
   SharedString names[environmentTableSize];
   SharedString values[environmentTableSize];
   int count = 0;
+  // Bytes that the reference scans of the lines applied so far have passed over.
+  int64_t scanWork = 0;
 
   // The index of the entry of that name, or -1.
   int find(const SharedString& name) const;
@@ -26,8 +30,9 @@ struct EnvironmentTable {
 
 // Applies one line of the set-up script: a "set NAME=value" line has its "%1" and its
 // "%NAME%" references resolved against the table and then defines NAME; every other line is
-// skipped. Answers 0, or -1 when the definition finds the table full or the line grows longer
-// than a variable that a started program can receive (128 KiB).
+// skipped. Answers 0, or -1 when the definition finds the table full, the line grows longer
+// than a variable that a started program can receive (128 KiB), or the reference scans of the
+// table's lines have passed over more than 64 times that many bytes.
 int applySetupLine(EnvironmentTable& table, const SharedString& line);
 
 // Answers a local request through the one accepted web server by starting the development

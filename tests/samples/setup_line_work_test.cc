@@ -1,4 +1,4 @@
-// Set-up script lines whose references keep the scan busy: they end in bounded time.
+// Set-up scripts whose references keep the scan busy: they end in bounded time.
 #include <gtest/gtest.h>
 
 #include <chrono>
