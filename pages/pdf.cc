@@ -4,6 +4,7 @@
 #include "config/config.h"
 #include "platform/console.h"
 #include "platform/file.h"
+#include "samples/sample_paths.h"
 
 namespace {
 
@@ -14,15 +15,8 @@ constexpr size_t copyBlockSize = 64 * 1024;
 // Whether a requested name stays under the directory it is appended to: no part between "\"
 // or "/" separators is "..", it does not begin with a separator, and it holds no ":".
 bool staysUnderRoot(const SharedString& name) {
-  if (name.startsWith("\\") || name.startsWith("/") || name.contains(':')) return false;
-  size_t partStart = 0;
-  const std::string& bytes = name.str();
-  for (size_t i = 0; i <= bytes.size(); ++i) {
-    if (i < bytes.size() && bytes[i] != '\\' && bytes[i] != '/') continue;
-    if (bytes.compare(partStart, i - partStart, "..") == 0) return false;
-    partStart = i + 1;
-  }
-  return true;
+  return !name.startsWith("\\") && !name.startsWith("/") && !name.contains(':') &&
+         !hasParentPart(name);
 }
 
 }  // namespace
