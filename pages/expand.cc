@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 #include "config/config.h"
 #include "pages/tree_builder.h"
@@ -14,24 +13,6 @@
 #include "store/nav_database.h"
 
 namespace {
-
-// The node word as a signed decimal number: leading white space, an optional sign, the digits
-// up to the first other byte; 0 without digits; the nearest limit beyond the 32-bit range.
-int32_t nodeNumberOf(const SharedString& word) {
-  int i = 1;
-  while (i <= word.length() && isSpaceChar(word.at(i))) ++i;
-  bool negative = false;
-  if (i <= word.length() && (word.at(i) == '+' || word.at(i) == '-'))
-    negative = word.at(i++) == '-';
-  int64_t value = 0;
-  const int64_t limit = negative ? -int64_t(std::numeric_limits<int32_t>::min())
-                                 : int64_t(std::numeric_limits<int32_t>::max());
-  for (; i <= word.length() && isDigitChar(word.at(i)); ++i) {
-    value = value * 10 + (word.at(i) - '0');
-    if (value > limit) value = limit;
-  }
-  return static_cast<int32_t>(negative ? -value : value);
-}
 
 // The pieces of the page are appended to it in place: the page of a level of thousands of
 // nodes is megabytes, and a temporary text for every piece of every row cost more than the
@@ -180,7 +161,7 @@ void handleExpand(Request& request) {
   }
   request.target = "nav";
   request.frameParam = request.param("frame");
-  int32_t nodeNumber = nodeNumberOf(request.node);
+  int32_t nodeNumber = leadingDecimal32(request.node);
 
   const SharedString navPath = globalConfig.docRoot + globalConfig.navName;
   NavNode root = NavDatabase::open(navPath, request.databaseSlot);

@@ -2,7 +2,6 @@
 // the page's buffer at a position of the text as read.
 #include "pages/rewrite.h"
 
-#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -54,7 +53,7 @@ const char* reframeLetter(char pageType) {
 void makeSyncText(const InsertBuffer& page, const Request& request, ExtractState& state) {
   state.linkDepth = state.pageWords.wordCount() + 2 - request.backslashCount;
   if (!state.anchorParam.empty()) --state.linkDepth;
-  state.hasNode = decimalValue(request.node) > 0 ? 1 : 0;
+  state.hasNode = leadingDecimal32(request.node) > 0 ? 1 : 0;
   if (!state.hasNode) return;
 
   if (state.notMsieMode == 1) {
@@ -115,23 +114,6 @@ void writeHeaderLines(Request& request, const ExtractState& state) {
 
 }  // namespace
 
-int decimalValue(const SharedString& text) {
-  int i = 1;
-  int length = text.length();
-  while (i <= length && isSpaceChar(text.at(i))) ++i;
-  bool negative = false;
-  if (i <= length && (text.at(i) == '+' || text.at(i) == '-')) negative = text.at(i++) == '-';
-  long long value = 0;
-  for (; i <= length && isDigitChar(text.at(i)); ++i) {
-    // Beyond the range of an int the number holds at its bound.
-    if (value <= INT_MAX) value = value * 10 + (text.at(i) - '0');
-  }
-  if (negative) value = -value;
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
-}
-
 int refreshSeconds(std::string_view pageText) {
   uint32_t sum = 0;  // wraps as the 32-bit signed sum does
   int images = 0;
@@ -147,7 +129,7 @@ int refreshSeconds(std::string_view pageText) {
       int start = 1, end = value.length();
       while (start <= end && value.at(start) == '"') ++start;
       while (end >= start && value.at(end) == '"') --end;
-      return decimalValue(value.substr(start, end - start + 1));
+      return leadingDecimal32(value.substr(start, end - start + 1));
     };
     sum += static_cast<uint32_t>(dimension("width")) * static_cast<uint32_t>(dimension("height"));
     ++images;

@@ -17,10 +17,6 @@ void rewriteFrameSources(InsertBuffer& page, const Request& request, const Extra
 // height of every <img> tag, 32-bit wrapping) divided by 100000, plus 1 more for over 10 images.
 int refreshSeconds(std::string_view pageText);
 
-// The node word read as a decimal number: leading white space, a sign, digits up to the first
-// other character; no digits give 0.
-int decimalValue(const SharedString& text);
-
 // Adds the page's synchronisation, header-file and base-reference insertions, chooses the
 // target, writes the header lines and the page to standard output, and leaves the request with
 // target "noframe" and an empty body. Completes the state's rewriting fields.

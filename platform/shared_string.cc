@@ -184,4 +184,22 @@ int SharedString::hexPair(char high, char low) {
   return (h < 0 || l < 0) ? -1 : h * 16 + l;
 }
 
+int64_t leadingDecimal(const SharedString& text) {
+  constexpr int64_t bound = int64_t(1) << 62;
+  std::string_view bytes = text.view();
+  size_t i = 0;
+  while (i < bytes.size() && isSpaceChar(bytes[i])) ++i;
+  bool negative = false;
+  if (i < bytes.size() && (bytes[i] == '+' || bytes[i] == '-')) negative = bytes[i++] == '-';
+  int64_t value = 0;
+  for (; i < bytes.size() && isDigitChar(bytes[i]); ++i)
+    value = std::min(bound, value * 10 + (bytes[i] - '0'));
+  return negative ? -value : value;
+}
+
+int32_t leadingDecimal32(const SharedString& text) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(leadingDecimal(text), INT32_MIN, INT32_MAX));
+}
+
 SharedString lowerCopy(const SharedString& text) { return text.lowered(); }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -136,6 +137,13 @@ inline bool isHexChar(char c) {
 }
 inline char lowerChar(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 inline char upperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+// The leading decimal number of the text, read as the C library's atol reads it: white space, an
+// optional sign, then digits up to the first other byte; 0 without digits. The magnitude is held
+// at 2^62, so that no text overflows.
+int64_t leadingDecimal(const SharedString& text);
+// leadingDecimal held at the bounds of a 32-bit signed number.
+int32_t leadingDecimal32(const SharedString& text);
 
 // A copy with 'A'-'Z' turned into 'a'-'z'; every other byte unchanged.
 SharedString lowerCopy(const SharedString& text);

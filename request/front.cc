@@ -13,27 +13,11 @@ int exitStatus = 0;
 
 namespace {
 
-// CONTENT_LENGTH as a decimal number: leading white space and a sign, digits up to the first
-// other character; anything else counts 0.
-long contentLength() {
-  SharedString text = getEnvString("CONTENT_LENGTH");
-  int i = 1;
-  while (i <= text.length() && isSpaceChar(text.at(i))) ++i;
-  bool negative = false;
-  if (i <= text.length() && (text.at(i) == '+' || text.at(i) == '-'))
-    negative = text.at(i++) == '-';
-  long value = 0;
-  for (; i <= text.length() && isDigitChar(text.at(i)); ++i) {
-    value = value * 10 + (text.at(i) - '0');
-    if (value > 1L << 40) break;
-  }
-  return negative ? -value : value;
-}
-
 SharedString readPostBody() {
   SharedString body;
-  long length = contentLength();
-  for (long n = 0; n < length; ++n) {
+  // CONTENT_LENGTH is read as a decimal number; anything else counts 0.
+  int64_t length = leadingDecimal(getEnvString("CONTENT_LENGTH"));
+  for (int64_t n = 0; n < length; ++n) {
     int c = readStandardInputChar();
     if (c < 0) break;
     body += static_cast<char>(c);

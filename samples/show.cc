@@ -12,19 +12,10 @@
 
 namespace {
 
-// The leading decimal number of the text (blanks, a sign, digits); 0 when there is none.
-int32_t decimalValue(const SharedString& text) {
-  const std::string& bytes = text.str();
-  size_t i = 0;
-  while (i < bytes.size() && isSpaceChar(bytes[i])) ++i;
-  bool negative = false;
-  if (i < bytes.size() && (bytes[i] == '+' || bytes[i] == '-')) negative = bytes[i++] == '-';
-  int64_t value = 0;
-  for (; i < bytes.size() && isDigitChar(bytes[i]); ++i) {
-    value = value * 10 + (bytes[i] - '0');
-    if (value > INT32_MAX) return 0;  // no record has such a number
-  }
-  return static_cast<int32_t>(negative ? -value : value);
+// The node word as a record number; a number beyond the 32-bit range names no record.
+int32_t recordNumberOf(const SharedString& word) {
+  int64_t value = leadingDecimal(word);
+  return (value > INT32_MAX || value < -INT32_MAX) ? 0 : static_cast<int32_t>(value);
 }
 
 // A directory or file part that would lead out of the samples directory.
@@ -63,7 +54,7 @@ void handleShow(Request& request) {
   } else {
     NavNode root =
         NavDatabase::open(globalConfig.docRoot + globalConfig.navName, request.databaseSlot);
-    NavNode node(decimalValue(request.node), root.slot);
+    NavNode node(recordNumberOf(request.node), root.slot);
     node.load();
     directory = node.file;
   }

@@ -156,5 +156,5 @@ TEST(RefreshDelay, NodeWordAsANumber) {
     int value;
   } cases[] = {{"42", 42},  {"  7abc", 7}, {"-1", -1}, {"+3", 3},
                {"root", 0}, {"", 0},       {"0", 0},   {"99999999999", 2147483647}};
-  for (const Case& c : cases) EXPECT_EQ(decimalValue(c.text), c.value) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(leadingDecimal32(c.text), c.value) << c.text;
 }
