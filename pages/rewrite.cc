@@ -13,12 +13,6 @@
 
 namespace {
 
-SharedString repeated(const char* text, int times) {
-  SharedString out;
-  for (int i = 0; i < times; ++i) out += text;
-  return out;
-}
-
 std::string_view pageText(const InsertBuffer& page) {
   return page.text ? std::string_view(page.text.get()) : std::string_view();
 }

@@ -92,7 +92,7 @@ bool emitPathRow(NavNode& node) {
 }  // namespace
 
 void setClimbPrefix(const SharedString& path) {
-  for (int i = path.count('/'); i > 0; --i) climbPrefix += "../";
+  climbPrefix += repeated("../", path.count('/'));
 }
 
 void build(NavNode& node) {

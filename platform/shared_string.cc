@@ -184,6 +184,12 @@ int SharedString::hexPair(char high, char low) {
   return (h < 0 || l < 0) ? -1 : h * 16 + l;
 }
 
+SharedString repeated(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return SharedString(std::move(out));
+}
+
 int64_t leadingDecimal(const SharedString& text) {
   constexpr int64_t bound = int64_t(1) << 62;
   std::string_view bytes = text.view();

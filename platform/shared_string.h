@@ -138,6 +138,9 @@ inline bool isHexChar(char c) {
 inline char lowerChar(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 inline char upperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
+// The text `times` times over; empty for 0 or less.
+SharedString repeated(std::string_view text, int times);
+
 // The leading decimal number of the text, read as the C library's atol reads it: white space, an
 // optional sign, then digits up to the first other byte; 0 without digits. The magnitude is held
 // at 2^62, so that no text overflows.

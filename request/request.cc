@@ -30,9 +30,7 @@ Request Request::parse(const SharedString& path, const SharedString& data) {
   }
   request.file.translate('\\', '/');
 
-  imagePrefix = SharedString();
-  for (int i = request.file.count('/') + 2; i > 0; --i) imagePrefix += "../";
-  imagePrefix += "Extract/0/images";
+  imagePrefix = repeated("../", request.file.count('/') + 2) + "Extract/0/images";
 
   request.node = request.words.word(4);
   request.opCode = operationCode(request.opWord);

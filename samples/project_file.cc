@@ -18,8 +18,7 @@ void handleProjectFile(Request& request) {
     request.file = request.file.head(dollar - 1);
   }
 
-  SharedString prefix;
-  for (int i = 0; i < depth; ++i) prefix += "../";
+  SharedString prefix = repeated("../", depth);
 
   request.setMessage(22, request.file, request.node, directory, prefix + "Extract/0/", prefix);
 
