@@ -17,18 +17,6 @@ int32_t findFrom(std::string_view page, std::string_view pattern, int64_t start)
   return at == std::string_view::npos ? 0 : int32_t(at + 1);
 }
 
-std::string upperText(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = upperChar(c);
-  return out;
-}
-
-std::string lowerText(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = lowerChar(c);
-  return out;
-}
-
 }  // namespace
 
 int compareInsertPositions(const Insertion& first, const Insertion& second) {
@@ -82,16 +70,17 @@ std::string_view InsertBuffer::searchedText() const {
 }
 
 void InsertBuffer::insertAtEachTag(const SharedString& spec, const SharedString& insertText) {
-  std::string lowered = lowerText(spec.view());
+  SharedString lowered = spec.lowered();
   if (lowered.empty()) return;
-  bool before = lowered[0] == 'b';
-  std::string pattern = lowered.substr(1);
-  int64_t length = int64_t(pattern.size());
+  bool before = lowered.at(1) == 'b';
+  SharedString pattern = lowered.tail(2);
+  int64_t length = pattern.length();
   std::string_view page = searchedText();
 
   // The lower-case pass, then the upper-case pass from the start of the page again.
-  for (const std::string& form : {pattern, upperText(pattern)}) {
-    for (int32_t p = findFrom(page, form, 1); p != 0; p = findFrom(page, form, p + length + 2))
+  for (const SharedString& form : {pattern, pattern.uppered()}) {
+    for (int32_t p = findFrom(page, form.view(), 1); p != 0;
+         p = findFrom(page, form.view(), p + length + 2))
       add(insertText, before ? p : int32_t(p + length));
   }
 }
@@ -102,9 +91,9 @@ void InsertBuffer::insertAtFirstTag(const SharedString& rules, const SharedStrin
   for (int n = 1; n <= ruleCount; ++n) {
     SharedString rule = rules.word(n);
     char mode = rule.at(1);
-    std::string pattern(rule.tail(2).view());
-    int32_t at = findFrom(page, pattern, 1);
-    if (at == 0) at = findFrom(page, upperText(pattern), 1);
+    SharedString pattern = rule.tail(2);
+    int32_t at = findFrom(page, pattern.view(), 1);
+    if (at == 0) at = findFrom(page, pattern.uppered().view(), 1);
     if (at == 0) continue;
     if (mode == 'b') {
       add(insertText, at);
