@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "tests/support/testing.h"
-#include "tests/support/timed_run.h"
 #include "tests/support/zip_archives.h"
 
 using namespace testing_support;

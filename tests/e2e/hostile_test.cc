@@ -10,7 +10,6 @@
 #include "tests/support/doc_set.h"
 #include "tests/support/nav_fixture.h"
 #include "tests/support/testing.h"
-#include "tests/support/timed_run.h"
 
 using namespace testing_support;
 

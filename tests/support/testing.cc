@@ -4,12 +4,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -51,14 +51,22 @@ std::string readFile(const std::string& path) {
 
 namespace {
 
-// Runs argv with the environment (nullptr: inherit), feeding `input` and collecting the two
-// outputs.
-int spawnAndCollect(const std::string& program, const std::vector<std::string>& argv,
-                    const std::vector<std::string>* env, const std::string& input,
-                    const std::string& workingDirectory, std::string* output,
-                    std::string* errors) {
+// Runs argv with the environment (nullptr: inherit), feeds `input` as the child reads it, and
+// collects both outputs; the child is killed when it runs longer than `limitSeconds`.
+TimedResult spawnAndCollect(const std::string& program, const std::vector<std::string>& argv,
+                            const std::vector<std::string>* env, const std::string& input,
+                            const std::string& workingDirectory, double limitSeconds) {
+  std::vector<char*> args, envp;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  if (env) {
+    for (const std::string& e : *env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+  }
+
   int inPipe[2], outPipe[2], errPipe[2];
   if (pipe(inPipe) || pipe(outPipe) || pipe(errPipe)) throw std::runtime_error("pipe failed");
+  auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -67,72 +75,80 @@ int spawnAndCollect(const std::string& program, const std::vector<std::string>& 
     dup2(errPipe[1], 2);
     for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
     if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0) _exit(126);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    if (env) {
-      std::vector<char*> envp;
-      for (const std::string& e : *env) envp.push_back(const_cast<char*>(e.c_str()));
-      envp.push_back(nullptr);
+    if (env)
       execve(program.c_str(), args.data(), envp.data());
-    } else {
+    else
       execvp(program.c_str(), args.data());
-    }
     _exit(127);
   }
   close(inPipe[0]);
   close(outPipe[1]);
   close(errPipe[1]);
   signal(SIGPIPE, SIG_IGN);
+  int inFd = inPipe[1];
+  fcntl(inFd, F_SETFL, O_NONBLOCK);
   size_t written = 0;
   if (input.empty()) {
-    close(inPipe[1]);
-    inPipe[1] = -1;
+    close(inFd);
+    inFd = -1;
   }
-  std::string outText, errText;
+
+  TimedResult result;
+  auto elapsed = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
   bool outOpen = true, errOpen = true;
-  while (outOpen || errOpen || inPipe[1] >= 0) {
+  while (outOpen || errOpen) {
+    double left = limitSeconds - elapsed();
+    if (left <= 0) {
+      result.timedOut = true;
+      kill(pid, SIGKILL);
+      break;
+    }
     std::vector<pollfd> fds;
     if (outOpen) fds.push_back({outPipe[0], POLLIN, 0});
     if (errOpen) fds.push_back({errPipe[0], POLLIN, 0});
-    if (inPipe[1] >= 0) fds.push_back({inPipe[1], POLLOUT, 0});
-    if (poll(fds.data(), fds.size(), 30000) <= 0) break;
+    if (inFd >= 0) fds.push_back({inFd, POLLOUT, 0});
+    if (poll(fds.data(), fds.size(), int(left * 1000) + 1) < 0) continue;
     for (pollfd& p : fds) {
       if (!p.revents) continue;
-      if (p.fd == inPipe[1]) {
-        ssize_t n = write(inPipe[1], input.data() + written, input.size() - written);
-        if (n > 0) written += static_cast<size_t>(n);
-        if (n <= 0 || written == input.size()) {
-          close(inPipe[1]);
-          inPipe[1] = -1;
+      if (p.fd == inFd) {
+        ssize_t n = write(inFd, input.data() + written, input.size() - written);
+        if (n > 0) written += size_t(n);
+        if ((n < 0 && errno != EAGAIN) || written == input.size()) {
+          close(inFd);
+          inFd = -1;
         }
         continue;
       }
       char buffer[65536];
       ssize_t n = read(p.fd, buffer, sizeof buffer);
       bool isOut = p.fd == outPipe[0];
-      if (n <= 0) {
+      if (n <= 0)
         (isOut ? outOpen : errOpen) = false;
-      } else {
-        (isOut ? outText : errText).append(buffer, static_cast<size_t>(n));
-      }
+      else
+        (isOut ? result.output : result.errors).append(buffer, size_t(n));
     }
   }
-  if (inPipe[1] >= 0) close(inPipe[1]);
+  if (inFd >= 0) close(inFd);
   close(outPipe[0]);
   close(errPipe[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  if (output) *output = outText;
-  if (errors) *errors = errText;
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+  result.seconds = elapsed();
+  if (WIFEXITED(status))
+    result.status = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    result.status = 128 + WTERMSIG(status);
+  return result;
 }
+
+// Long enough for any sound run of the suites, short enough that a hang fails the test.
+constexpr double defaultLimitSeconds = 600;
 
 }  // namespace
 
-RunResult runProgram(const ProgramRun& run) {
+TimedResult runProgramWithin(const ProgramRun& run, double limitSeconds) {
   std::vector<std::string> argv{run.argv0};
   argv.insert(argv.end(), run.args.begin(), run.args.end());
   std::vector<std::string> env;
@@ -142,16 +158,20 @@ RunResult runProgram(const ProgramRun& run) {
     const char* value = std::getenv(name);
     if (value && !run.env.count(name)) env.push_back(std::string(name) + "=" + value);
   }
-  RunResult result;
-  result.status = spawnAndCollect(run.program, argv, &env, run.input, run.workingDirectory,
-                                  &result.output, &result.errors);
-  return result;
+  return spawnAndCollect(run.program, argv, &env, run.input, run.workingDirectory, limitSeconds);
+}
+
+RunResult runProgram(const ProgramRun& run) {
+  TimedResult timed = runProgramWithin(run, defaultLimitSeconds);
+  return RunResult{std::move(timed.output), std::move(timed.errors), timed.status};
 }
 
 int runCommand(const std::vector<std::string>& argv, std::string* output,
                const std::string& workingDirectory) {
-  std::string errors;
-  return spawnAndCollect(argv.at(0), argv, nullptr, "", workingDirectory, output, &errors);
+  TimedResult result =
+      spawnAndCollect(argv.at(0), argv, nullptr, "", workingDirectory, defaultLimitSeconds);
+  if (output) *output = result.output;
+  return result.status;
 }
 
 std::string buildCatalog(const std::string& directory, const std::string& name,

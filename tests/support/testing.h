@@ -47,6 +47,18 @@ struct RunResult {
 };
 
 RunResult runProgram(const ProgramRun& run);
+
+struct TimedResult {
+  std::string output;     // standard output, exact bytes
+  std::string errors;     // standard error
+  int status = -1;        // exit status, or 128 + signal
+  bool timedOut = false;  // killed at the limit
+  double seconds = 0;     // wall-clock time until it ended or was killed
+};
+
+// Runs the program as runProgram does, killing it when it runs longer than `limitSeconds`.
+// Standard input is fed as the program reads it.
+TimedResult runProgramWithin(const ProgramRun& run, double limitSeconds);
 // Also known as Run; inside a TEST body write testing_support::Run or ProgramRun, since plain
 // Run names gtest's own member function there.
 using Run = ProgramRun;
