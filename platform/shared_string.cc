@@ -198,8 +198,10 @@ int64_t leadingDecimal(const SharedString& text) {
   bool negative = false;
   if (i < bytes.size() && (bytes[i] == '+' || bytes[i] == '-')) negative = bytes[i++] == '-';
   int64_t value = 0;
-  for (; i < bytes.size() && isDigitChar(bytes[i]); ++i)
-    value = std::min(bound, value * 10 + (bytes[i] - '0'));
+  for (; i < bytes.size() && isDigitChar(bytes[i]); ++i) {
+    int digit = bytes[i] - '0';
+    value = value > (bound - digit) / 10 ? bound : value * 10 + digit;
+  }
   return negative ? -value : value;
 }
 

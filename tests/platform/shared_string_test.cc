@@ -104,3 +104,23 @@ TEST(StringVector, GrowsSixteenEntriesAtATime) {
   EXPECT_EQ(v.size(), 17);
   EXPECT_EQ(v.capacity(), 32);
 }
+
+TEST(SharedString, LeadingDecimalsReadAsAtolAndHoldAtTheirBound) {
+  struct Case {
+    const char* text;
+    int64_t value;
+    int32_t value32;
+  } cases[] = {
+      {"  +12abc", 12, 12},
+      {"-7", -7, -7},
+      {"x12", 0, 0},
+      {"", 0, 0},
+      {"2147483648", 2147483648, INT32_MAX},
+      {"-99999999999999999999999999", -(int64_t(1) << 62), INT32_MIN},
+      {"99999999999999999999999999", int64_t(1) << 62, INT32_MAX},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(leadingDecimal(c.text), c.value) << c.text;
+    EXPECT_EQ(leadingDecimal32(c.text), c.value32) << c.text;
+  }
+}
