@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -134,8 +135,10 @@ TimedResult spawnAndCollect(const std::string& program, const std::vector<std::s
   close(outPipe[0]);
   close(errPipe[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
   result.seconds = elapsed();
+  result.peakKilobytes = long(usage.ru_maxrss);
   if (WIFEXITED(status))
     result.status = WEXITSTATUS(status);
   else if (WIFSIGNALED(status))
@@ -163,7 +166,8 @@ TimedResult runProgramWithin(const ProgramRun& run, double limitSeconds) {
 
 RunResult runProgram(const ProgramRun& run) {
   TimedResult timed = runProgramWithin(run, defaultLimitSeconds);
-  return RunResult{std::move(timed.output), std::move(timed.errors), timed.status};
+  return RunResult{std::move(timed.output), std::move(timed.errors), timed.status,
+                   timed.peakKilobytes};
 }
 
 int runCommand(const std::vector<std::string>& argv, std::string* output,

@@ -35,25 +35,27 @@ struct ProgramRun {
   std::string argv0 = "zolv";
   std::vector<std::string> args;  // after argv[0]
   std::map<std::string, std::string> env;
-  std::string input;              // standard input
-  std::string workingDirectory;   // empty: the test's own
+  std::string input;             // standard input
+  std::string workingDirectory;  // empty: the test's own
   std::string program = ZOLV_BINARY;
 };
 
 struct RunResult {
-  std::string output;  // standard output, exact bytes
-  std::string errors;  // standard error
-  int status = -1;     // exit status, or 128 + signal
+  std::string output;      // standard output, exact bytes
+  std::string errors;      // standard error
+  int status = -1;         // exit status, or 128 + signal
+  long peakKilobytes = 0;  // the child's peak resident memory (ru_maxrss)
 };
 
 RunResult runProgram(const ProgramRun& run);
 
 struct TimedResult {
-  std::string output;     // standard output, exact bytes
-  std::string errors;     // standard error
-  int status = -1;        // exit status, or 128 + signal
-  bool timedOut = false;  // killed at the limit
-  double seconds = 0;     // wall-clock time until it ended or was killed
+  std::string output;      // standard output, exact bytes
+  std::string errors;      // standard error
+  int status = -1;         // exit status, or 128 + signal
+  bool timedOut = false;   // killed at the limit
+  double seconds = 0;      // wall-clock time until it ended or was killed
+  long peakKilobytes = 0;  // the child's peak resident memory (ru_maxrss)
 };
 
 // Runs the program as runProgram does, killing it when it runs longer than `limitSeconds`.
@@ -62,8 +64,6 @@ TimedResult runProgramWithin(const ProgramRun& run, double limitSeconds);
 // Also known as Run; inside a TEST body write testing_support::Run or ProgramRun, since plain
 // Run names gtest's own member function there.
 using Run = ProgramRun;
-
-
 
 // Runs a command (no shell) and answers its exit status; its output goes to `output` when given.
 int runCommand(const std::vector<std::string>& argv, std::string* output = nullptr,
