@@ -75,32 +75,30 @@ const char* SettingsProfile::readSetting(const char* name, const char* section) 
   if (!name) return nullptr;
   // An environment variable of the setting's name takes the place of the registry value.
   if (const char* text = environmentText(name)) return text;
-  try {
-    if (!isKnownEdition) return nullptr;
-    if (!section) section = "COMMON";
-    SharedString cacheKey = lowerCopy(SharedString(section) + "\\" + name);
-    if (const SettingEntry* entry = cache->elementWithKey(cacheKey)) return entry->value.c_str();
+  // Nothing below raises an exception of its own (running out of memory ends the process), so
+  // every failure answers null here.
+  if (!isKnownEdition) return nullptr;
+  if (!section) section = "COMMON";
+  SharedString cacheKey = lowerCopy(SharedString(section) + "\\" + name);
+  if (const SettingEntry* entry = cache->elementWithKey(cacheKey)) return entry->value.c_str();
 
-    RegistryKey key;
-    if (!openSection(*this, section, key)) return nullptr;
-    char raw[valueBufferSize];
-    int size = valueBufferSize;
-    int result = queryRegistryValue(key, name, nullptr, raw, &size);
-    key.close();
-    if (result != registryOk) return nullptr;
-    // The value's kind is not examined: its bytes are text up to the first zero.
-    SharedString text(raw, strnlen(raw, static_cast<size_t>(size)));
+  RegistryKey key;
+  if (!openSection(*this, section, key)) return nullptr;
+  char raw[valueBufferSize];
+  int size = valueBufferSize;
+  int result = queryRegistryValue(key, name, nullptr, raw, &size);
+  key.close();
+  if (result != registryOk) return nullptr;
+  // The value's kind is not examined: its bytes are text up to the first zero.
+  SharedString text(raw, strnlen(raw, static_cast<size_t>(size)));
 
-    char expanded[valueBufferSize];
-    int needed = expandEnvironmentReferences(text.c_str(), expanded, valueBufferSize);
-    SharedString value = needed > 0 && needed <= valueBufferSize ? SharedString(expanded) : text;
+  char expanded[valueBufferSize];
+  int needed = expandEnvironmentReferences(text.c_str(), expanded, valueBufferSize);
+  SharedString value = needed > 0 && needed <= valueBufferSize ? SharedString(expanded) : text;
 
-    cache->add(cacheKey, value);
-    const SettingEntry* entry = cache->elementWithKey(cacheKey);
-    return entry ? entry->value.c_str() : nullptr;
-  } catch (const PlatformException&) {
-    return nullptr;
-  }
+  cache->add(cacheKey, value);
+  const SettingEntry* entry = cache->elementWithKey(cacheKey);
+  return entry ? entry->value.c_str() : nullptr;
 }
 
 int SettingsProfile::setValue(const char* name, const char* section, const char* value,
@@ -173,7 +171,7 @@ int SettingsProfile::deleteValue(const char* name, const char* section) {
 
 int SettingsProfile::putEnvironment(const char* name, const char* value) {
   if (!name || !value) return -1;
-  return setEnvironment(name, value);
+  return setEnvironment(name, value) == SystemResult::ok ? 0 : -1;
 }
 
 const char* readProfileSetting(const char* name, const char* section) {

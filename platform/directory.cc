@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
 #include "platform/file.h"
@@ -86,11 +85,11 @@ bool matchesDirectoryPattern(const SharedString& name, const SharedString& patte
   return reachable[n] != 0;
 }
 
-bool listEntries(const SharedString& directory, const SharedString& pattern,
-                 std::vector<DirectoryEntry>& entries) {
+SystemResult listEntries(const SharedString& directory, const SharedString& pattern,
+                         std::vector<DirectoryEntry>& entries) {
   entries.clear();
   DIR* stream = opendir(hostPath(directory).c_str());
-  if (!stream) return false;
+  if (!stream) return lastSystemResult();
   int descriptor = dirfd(stream);
   while (struct dirent* entry = readdir(stream)) {
     SharedString name(entry->d_name);
@@ -107,63 +106,70 @@ bool listEntries(const SharedString& directory, const SharedString& pattern,
     entries.push_back(found);
   }
   closedir(stream);
-  return true;
+  return SystemResult::ok;
 }
 
-bool getWorkingDirectory(SharedString& path) {
+SystemResult getWorkingDirectory(SharedString& path) {
   std::string buffer(256, '\0');
   while (!getcwd(buffer.data(), buffer.size())) {
-    if (errno != ERANGE) return false;
+    SystemResult result = lastSystemResult();
+    if (result != SystemResult::noRoom) return result;
     buffer.resize(buffer.size() * 2);
   }
   buffer.resize(buffer.find('\0'));
   path = SharedString(buffer);
-  return true;
+  return SystemResult::ok;
 }
 
-int changeDirectory(const SharedString& path) {
-  return chdir(hostPath(path).c_str()) == 0 ? 0 : -1;
+SystemResult changeDirectory(const SharedString& path) {
+  return chdir(hostPath(path).c_str()) == 0 ? SystemResult::ok : lastSystemResult();
 }
 
-int createDirectory(const SharedString& path) {
-  return mkdir(hostPath(path).c_str(), 0777) == 0 ? 0 : -1;
+SystemResult createDirectory(const SharedString& path) {
+  return mkdir(hostPath(path).c_str(), 0777) == 0 ? SystemResult::ok : lastSystemResult();
 }
 
-int copyFileNoOverwrite(const SharedString& source, const SharedString& target) {
-  int in = open(hostPath(source).c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return -1;
+namespace {
+
+// Copies everything from `in` to `out`; ok, or the failure of the read or write.
+SystemResult copyDescriptor(int in, int out) {
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = retryOnInterrupt([&] { return read(in, buffer, sizeof buffer); });
+    if (got == 0) return SystemResult::ok;
+    if (got < 0) return lastSystemResult();
+    for (ssize_t done = 0; done < got;) {
+      ssize_t put = retryOnInterrupt(
+          [&] { return write(out, buffer + done, static_cast<size_t>(got - done)); });
+      if (put < 0) return lastSystemResult();
+      if (put == 0) return SystemResult::failed;
+      done += put;
+    }
+  }
+}
+
+}  // namespace
+
+SystemResult copyFileNoOverwrite(const SharedString& source, const SharedString& target) {
+  int in;
+  SystemResult result = openRegularFile(hostPath(source).c_str(), O_RDONLY, in);
+  if (result != SystemResult::ok) return result;
   struct stat info;
-  if (fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (fstat(in, &info) != 0) {
+    result = lastSystemResult();
     close(in);
-    return -1;
+    return result;
   }
   SharedString targetPath = hostPath(target);
   int out = open(targetPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777);
   if (out < 0) {
+    result = lastSystemResult();
     close(in);
-    return -1;
+    return result;
   }
-  bool ok = true;
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = read(in, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      ok = got == 0;
-      break;
-    }
-    for (ssize_t done = 0; done < got && ok;) {
-      ssize_t put = write(out, buffer + done, static_cast<size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0)
-        ok = false;
-      else
-        done += put;
-    }
-    if (!ok) break;
-  }
+  result = copyDescriptor(in, out);
   close(in);
-  if (close(out) != 0) ok = false;
-  if (!ok) unlink(targetPath.c_str());
-  return ok ? 0 : -1;
+  if (close(out) != 0 && result == SystemResult::ok) result = lastSystemResult();
+  if (result != SystemResult::ok) unlink(targetPath.c_str());
+  return result;
 }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/result.h"
 #include "platform/shared_string.h"
 
 // One entry of a directory listing.
@@ -22,23 +23,24 @@ bool matchesDirectoryPattern(const SharedString& name, const SharedString& patte
 
 // The entries of the directory (Windows form; "." is the working directory) whose names match
 // the pattern, in the order the file system returns them; "." and ".." come as the file
-// system gives them. Answers false, with no entries, when the directory cannot be read.
-bool listEntries(const SharedString& directory, const SharedString& pattern,
+// system gives them. Answers ok, or (with no entries) why the directory cannot be read.
+SystemResult listEntries(const SharedString& directory, const SharedString& pattern,
                  std::vector<DirectoryEntry>& entries);
 
-// The full working directory as the host names it; false when it cannot be read. The text
-// is never cut short, however long the path.
-bool getWorkingDirectory(SharedString& path);
+// The full working directory as the host names it, or why it cannot be read. The text is never
+// cut short, however long the path.
+SystemResult getWorkingDirectory(SharedString& path);
 
-// Makes the directory (Windows form: "\" becomes "/") the working directory; 0 on success,
-// -1 when it cannot be entered.
-int changeDirectory(const SharedString& path);
+// Makes the directory (Windows form: "\" becomes "/") the working directory; ok, or why it
+// cannot be entered.
+SystemResult changeDirectory(const SharedString& path);
 
-// Creates one directory level (Windows form); 0 on success, -1 when it failed (it exists
-// already, its parent is missing, no permission).
-int createDirectory(const SharedString& path);
+// Creates one directory level (Windows form); ok, or why not (exists, notFound for a missing
+// parent, denied).
+SystemResult createDirectory(const SharedString& path);
 
 // Copies a regular file to a new file; an existing target is never touched: the target is
-// created exclusively. 0 on success, -1 when the source is not a readable regular file, the
-// target exists or cannot be created, or the copy failed (a partly written target is removed).
-int copyFileNoOverwrite(const SharedString& source, const SharedString& target);
+// created exclusively. ok, or why not: the source's open result (notRegular for a directory or
+// FIFO), exists for a target that is there, or the failure of the copy (a partly written target
+// is removed).
+SystemResult copyFileNoOverwrite(const SharedString& source, const SharedString& target);

@@ -3,8 +3,6 @@
 
 #include <cstdlib>
 
-extern char** environ;
-
 bool lookupEnvironment(const SharedString& name, SharedString& value) {
   const char* found = std::getenv(name.c_str());
   if (!found) return false;
@@ -14,12 +12,6 @@ bool lookupEnvironment(const SharedString& name, SharedString& value) {
 
 const char* environmentText(const char* name) { return name ? std::getenv(name) : nullptr; }
 
-int setEnvironment(const SharedString& name, const SharedString& value) {
-  return setenv(name.c_str(), value.c_str(), 1) == 0 ? 0 : -1;
-}
-
-StringVector environmentEntries() {
-  StringVector entries;
-  for (char** entry = environ; entry && *entry; ++entry) entries.add(SharedString(*entry));
-  return entries;
+SystemResult setEnvironment(const SharedString& name, const SharedString& value) {
+  return setenv(name.c_str(), value.c_str(), 1) == 0 ? SystemResult::ok : lastSystemResult();
 }

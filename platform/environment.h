@@ -1,6 +1,7 @@
 // Lookup of the process environment, exact and case-sensitive.
 #pragma once
 
+#include "platform/result.h"
 #include "platform/shared_string.h"
 
 // Answers whether the variable is set; when it is, `value` receives its value (possibly empty).
@@ -10,8 +11,6 @@ bool lookupEnvironment(const SharedString& name, SharedString& value);
 // stays valid until that variable is changed.
 const char* environmentText(const char* name);
 
-// Adds or replaces a variable of the process environment; 0 on success, -1 when it failed.
-int setEnvironment(const SharedString& name, const SharedString& value);
-
-// Every "NAME=value" entry of the process environment, in the environment's order.
-StringVector environmentEntries();
+// Adds or replaces a variable of the process environment; failed for a name that is empty or
+// holds "=".
+SystemResult setEnvironment(const SharedString& name, const SharedString& value);

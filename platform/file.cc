@@ -1,6 +1,8 @@
-// File streams over the C library, with the text-mode line-end rule done here.
+// File streams over the C library, opened without waiting and checked to be regular files,
+// with the text-mode line-end rule done here.
 #include "platform/file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,34 +29,62 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
-File File::openRead(const SharedString& path, FileMode mode) {
-  SharedString host = hostPath(path);
-  std::FILE* stream = std::fopen(host.c_str(), "rb");
-  if (!stream) return File();
+// O_NONBLOCK keeps the open of a FIFO or device from waiting for its other end; it is cleared
+// again once the file is known to be a regular one.
+SystemResult openRegularFile(const char* host, int flags, int& descriptor) {
+  descriptor = retryOnInterrupt([&] { return open(host, flags | O_NONBLOCK | O_CLOEXEC, 0666); });
+  if (descriptor < 0) return lastSystemResult();
   struct stat info;
-  if (fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fclose(stream);
-    return File();
+  SystemResult result = SystemResult::ok;
+  if (fstat(descriptor, &info) != 0)
+    result = lastSystemResult();
+  else if (!S_ISREG(info.st_mode))
+    result = SystemResult::notRegular;
+  else if (fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0)
+    result = lastSystemResult();
+  if (result != SystemResult::ok) {
+    ::close(descriptor);
+    descriptor = -1;
   }
-  return File(stream, mode);
+  return result;
+}
+
+SystemResult File::openHost(const char* host, int flags, const char* streamMode, FileMode mode,
+                            File& file) {
+  file.close();
+  int descriptor;
+  SystemResult result = openRegularFile(host, flags, descriptor);
+  if (result != SystemResult::ok) return result;
+  std::FILE* stream = fdopen(descriptor, streamMode);
+  if (!stream) {
+    result = lastSystemResult();
+    ::close(descriptor);
+    return result;
+  }
+  file = File(stream, mode);
+  return SystemResult::ok;
+}
+
+SystemResult File::openHostRead(const std::string& hostPath, FileMode mode, File& file) {
+  return openHost(hostPath.c_str(), O_RDONLY, "rb", mode, file);
+}
+
+File File::openRead(const SharedString& path, FileMode mode) {
+  File file;
+  openHost(hostPath(path).c_str(), O_RDONLY, "rb", mode, file);
+  return file;
 }
 
 File File::openUpdate(const SharedString& path) {
-  SharedString host = hostPath(path);
-  std::FILE* stream = std::fopen(host.c_str(), "r+b");
-  if (!stream) return File();
-  struct stat info;
-  if (fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fclose(stream);
-    return File();
-  }
-  return File(stream, FileMode::binary);
+  File file;
+  openHost(hostPath(path).c_str(), O_RDWR, "r+b", FileMode::binary, file);
+  return file;
 }
 
 File File::openWrite(const SharedString& path, FileMode mode) {
-  SharedString host = hostPath(path);
-  std::FILE* stream = std::fopen(host.c_str(), "wb");
-  return stream ? File(stream, mode) : File();
+  File file;
+  openHost(hostPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC, "wb", mode, file);
+  return file;
 }
 
 int File::readByte() {
@@ -169,6 +199,14 @@ bool File::readLine(SharedString& line) {
   return true;
 }
 
+SystemResult File::readToEnd(std::string& bytes) {
+  if (!stream_) return SystemResult::failed;
+  char buffer[65536];
+  size_t n;
+  while ((n = read(buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
+  return std::ferror(stream_) ? SystemResult::failed : SystemResult::ok;
+}
+
 bool File::write(const char* data, size_t count) {
   windowLength_ = 0;  // the window may hold the bytes written over
   return stream_ && std::fwrite(data, 1, count, stream_) == count;
@@ -181,10 +219,6 @@ bool File::seek(int64_t offset, SeekFrom from) {
 }
 
 int64_t File::tell() { return stream_ ? static_cast<int64_t>(ftello(stream_)) : -1; }
-
-void File::rewind() {
-  if (stream_) std::rewind(stream_);
-}
 
 int64_t File::size() {
   struct stat info;
@@ -206,5 +240,3 @@ bool directoryExists(const SharedString& path) {
   struct stat info;
   return stat(hostPath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
-
-int removeFile(const SharedString& path) { return unlink(hostPath(path).c_str()) == 0 ? 0 : -1; }

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <utility>
 
+#include "platform/result.h"
 #include "platform/shared_string.h"
 
 // Turns the program's Windows-form path into the host's: every "\" becomes "/".
@@ -18,7 +20,9 @@ enum class FileMode {
 
 enum class SeekFrom { start, current, end };
 
-// One open file stream. Move-only; closes itself when destroyed.
+// One open file stream. Move-only; closes itself when destroyed. Opening never waits: a FIFO or
+// a device is opened without blocking, found not to be a regular file and closed again. The
+// stream calls (read, write, seek) answer as the C library's streams do: counts and bools.
 class File {
  public:
   File() = default;
@@ -39,7 +43,11 @@ class File {
   // Opens an existing regular file for reading. A directory, or anything that is not a regular
   // file, does not open. The path is in Windows form.
   static File openRead(const SharedString& path, FileMode mode);
-  // Creates or truncates a file for writing.
+  // Opens the file at the host path exactly as given for reading into `file`. Answers ok,
+  // notFound, denied, notRegular (it opened but is no regular file; it is closed again) or
+  // failed.
+  static SystemResult openHostRead(const std::string& hostPath, FileMode mode, File& file);
+  // Creates or truncates a regular file for writing.
   static File openWrite(const SharedString& path, FileMode mode);
   // Opens an existing regular file for reading and writing in place, without truncating it;
   // bytes are written as they stand.
@@ -52,6 +60,8 @@ class File {
   int readByte();
   // Reads one line up to and without its line feed; false when the input had ended.
   bool readLine(SharedString& line);
+  // Appends everything from the current position to the end to `bytes`; failed on a read error.
+  SystemResult readToEnd(std::string& bytes);
   // Writes bytes as they stand; answers false on a short write.
   bool write(const char* data, size_t count);
   // Reads up to `count` bytes from byte `offset` as seek(offset) and read(count) would, through
@@ -60,13 +70,15 @@ class File {
   size_t readAt(int64_t offset, char* buffer, size_t count);
   bool seek(int64_t offset, SeekFrom from);
   int64_t tell();
-  void rewind();
   // The size of the file in bytes, or -1.
   int64_t size();
   void close();
 
  private:
   explicit File(std::FILE* stream, FileMode mode) : stream_(stream), mode_(mode) {}
+  // Opens the host path with the open(2) flags as a stream of `streamMode` into `file`.
+  static SystemResult openHost(const char* host, int flags, const char* streamMode, FileMode mode,
+                               File& file);
   // Makes the window hold the raw bytes around `offset`; false when there are none.
   bool fillWindow(int64_t offset);
 
@@ -78,8 +90,11 @@ class File {
   size_t windowLength_ = 0;
 };
 
+// Opens the host path with the open(2) flags (close-on-exec, and without waiting on a FIFO or
+// device) into `descriptor` when it is a regular file. Answers as File::openHostRead does; on
+// any failure `descriptor` is -1 and nothing stays open.
+SystemResult openRegularFile(const char* host, int flags, int& descriptor);
+
 // Whether a regular file or a directory exists at the Windows-form path.
 bool fileExists(const SharedString& path);
 bool directoryExists(const SharedString& path);
-// Removes a file; 0 on success, -1 when it failed.
-int removeFile(const SharedString& path);

@@ -102,9 +102,10 @@ void closeDescriptorsFrom(int low, int keep) {
 
 }  // namespace
 
-int startDetachedProcess(const SharedString& commandLine, const SharedString& environmentBlock) {
+SystemResult startDetachedProcess(const SharedString& commandLine,
+                                  const SharedString& environmentBlock) {
   StringVector arguments = splitCommandLine(commandLine);
-  if (arguments.size() == 0) return -1;
+  if (arguments.size() == 0) return SystemResult::failed;
   arguments[0] = hostPath(arguments[0]);
 
   // Everything the child needs is prepared before the fork.
@@ -117,15 +118,16 @@ int startDetachedProcess(const SharedString& commandLine, const SharedString& en
   envp.push_back(nullptr);
 
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return -1;
+  if (pipe2(report, O_CLOEXEC) != 0) return lastSystemResult();
 
   // The intermediate child makes the session and leaves at once, so the program belongs to no
   // process of ours and nobody has to wait for it.
   pid_t intermediate = fork();
   if (intermediate < 0) {
+    SystemResult result = lastSystemResult();
     close(report[0]);
     close(report[1]);
-    return -1;
+    return result;
   }
   if (intermediate == 0) {
     close(report[0]);
@@ -138,15 +140,14 @@ int startDetachedProcess(const SharedString& commandLine, const SharedString& en
 
   close(report[1]);
   int status = 0;
-  while (waitpid(intermediate, &status, 0) < 0 && errno == EINTR) {
-  }
-  // The pipe closes without a word when the exec succeeded.
+  retryOnInterrupt([&] { return waitpid(intermediate, &status, 0); });
+  // The pipe closes without a word when the exec succeeded; otherwise it carries the errno of
+  // the call that failed in a child.
   int error = 0;
-  ssize_t got;
-  do {
-    got = read(report[0], &error, sizeof error);
-  } while (got < 0 && errno == EINTR);
+  ssize_t got = retryOnInterrupt([&] { return read(report[0], &error, sizeof error); });
   close(report[0]);
-  if (got != 0) return -1;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
+  if (got == static_cast<ssize_t>(sizeof error))
+    return error == 0 ? SystemResult::failed : resultFromErrno(error);
+  if (got != 0) return SystemResult::failed;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? SystemResult::ok : SystemResult::failed;
 }

@@ -1,6 +1,7 @@
 // Starting a program detached from the request's process.
 #pragma once
 
+#include "platform/result.h"
 #include "platform/shared_string.h"
 
 // The arguments of a command line: runs separated by blanks or TABs, a double quote opening or
@@ -12,6 +13,7 @@ StringVector splitCommandLine(const SharedString& commandLine);
 // `environmentBlock` ("NAME=value" entries, each ended by a NUL, the block by one more NUL),
 // this process's working directory, a session of its own, no open files of this process and
 // the null device as standard input, output and error. Does not wait for the program.
-// Answers 0 when the program was started, -1 when it could not be (no such file, not
-// executable, no process left).
-int startDetachedProcess(const SharedString& commandLine, const SharedString& environmentBlock);
+// Answers ok when the program was started, else why it could not be, as the failed call of
+// the start reported it: notFound (no such program), denied (not executable), failed (no
+// process left, an empty command line, or any other failure).
+SystemResult startDetachedProcess(const SharedString& commandLine, const SharedString& environmentBlock);

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/environment.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -419,16 +420,12 @@ bool registryFilePath(std::string& path) {
 enum class Load { loaded, missing, failed };
 
 Load loadDocument(const std::string& path, RegistryDocument& document) {
-  std::FILE* stream = std::fopen(path.c_str(), "rb");
-  if (!stream) return errno == ENOENT ? Load::missing : Load::failed;
-  struct stat info;
+  File file;
+  SystemResult opened = File::openHostRead(path, FileMode::binary, file);
+  if (opened != SystemResult::ok)
+    return opened == SystemResult::notFound ? Load::missing : Load::failed;
   std::string bytes;
-  bool ok = fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode);
-  char buffer[65536];
-  size_t n;
-  while (ok && (n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) bytes.append(buffer, n);
-  ok = ok && !std::ferror(stream);
-  std::fclose(stream);
+  bool ok = file.readToEnd(bytes) == SystemResult::ok;
   if (!ok || !parseRegistryDocument(bytes, document)) return Load::failed;
   return Load::loaded;
 }

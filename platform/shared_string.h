@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -172,14 +171,4 @@ class StringVector {
 
  private:
   std::vector<SharedString> items_;
-};
-
-// The exception type that platform facilities raise.
-class PlatformException : public std::exception {
- public:
-  explicit PlatformException(const char* what) : what_(what) {}
-  const char* what() const noexcept override { return what_; }
-
- private:
-  const char* what_;
 };

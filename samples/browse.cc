@@ -199,7 +199,7 @@ void handleBrowse(Request& request) {
   probe.replace(".qcf", "");
   probe.replace(".QCF", "");
   probe += ".ttt";
-  if (probeWritable(probe) != 0) {
+  if (probeWritable(probe) != SystemResult::ok) {
     SharedString lastPart = windowsForm(projectFile);
     lastPart = lastPart.tail(lastPart.findLast('\\') + 1);
     request.setMessage(41, windowsForm(globalConfig.samplesDir + "\\" + projectDirectory),
@@ -228,7 +228,7 @@ void handleBrowse(Request& request) {
 
   SharedString block = table.block();
   SharedString commandLine = "\"" + install + "\\bin\\qncide.exe\" \"" + projectPath + "\"";
-  if (commandLine.length() > 255 || startDetachedProcess(commandLine, block) != 0) {
+  if (commandLine.length() > 255 || startDetachedProcess(commandLine, block) != SystemResult::ok) {
     request.setMessage(13, projectPath);
     return;
   }

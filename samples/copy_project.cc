@@ -56,10 +56,10 @@ void handleCopyProject(Request& request) {
     return;
   }
 
-  directorySaved = getWorkingDirectory(savedDirectory);
+  directorySaved = getWorkingDirectory(savedDirectory) == SystemResult::ok;
   bool exists;
   if (directorySaved) {
-    exists = changeDirectory(target) == 0;
+    exists = changeDirectory(target) == SystemResult::ok;
     changeDirectory(savedDirectory);
   } else {
     // Without a way back the working directory is not changed at all.
@@ -70,7 +70,7 @@ void handleCopyProject(Request& request) {
   if (!exists) {
     SharedString answer = lowerCopy(request.param("create"));
     if (answer == "yes") {
-      if (createDirectory(target) != 0) {
+      if (createDirectory(target) != SystemResult::ok) {
         request.setMessage(24, target);
         return;
       }

@@ -26,7 +26,7 @@ const RowKind extensionRowKinds[7] = {rowDocument, rowQcfFile,    rowCppFile,   
 StringVector listDirectory(const SharedString& directory, const SharedString& pattern,
                            int withSubdirectories, int namesOnly) {
   StringVector names;
-  if (changeDirectory(directory) != 0) return names;
+  if (changeDirectory(directory) != SystemResult::ok) return names;
   std::vector<DirectoryEntry> entries;
   listEntries(".", pattern, entries);
   for (const DirectoryEntry& entry : entries)
@@ -96,8 +96,8 @@ void listSampleDirectory(const NavNode& folder, int skipReadme) {
   // The listing enters the directory; the working directory is put back at the end. When it
   // cannot be read there is nothing to put back.
   SharedString saved;
-  bool haveSaved = getWorkingDirectory(saved);
-  bool missing = changeDirectory(directory) != 0;
+  bool haveSaved = getWorkingDirectory(saved) == SystemResult::ok;
+  bool missing = changeDirectory(directory) != SystemResult::ok;
   if (haveSaved) changeDirectory(saved);
 
   int32_t depth = folder.level - NavDatabase::firstShownLevel + 2;

@@ -59,17 +59,17 @@ TEST(DirectoryListing, GivesEntriesWithTheirDirectoryFlag) {
   mkdir((dir / "res").c_str(), 0755);
   symlink((dir / "res").c_str(), (dir / "link").c_str());
   std::vector<DirectoryEntry> entries;
-  ASSERT_TRUE(listEntries(dir.path(), "*.*", entries));
+  ASSERT_EQ(listEntries(dir.path(), "*.*", entries), SystemResult::ok);
   std::vector<std::string> seen;
   for (const DirectoryEntry& e : entries) seen.push_back(e.name.str() + (e.isDirectory ? "/" : ""));
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(seen, (std::vector<std::string>{"../", "./", "Makefile", "a.cpp", "link/", "res/"}));
 
-  ASSERT_TRUE(listEntries(dir.path(), "*.cpp", entries));
+  ASSERT_EQ(listEntries(dir.path(), "*.cpp", entries), SystemResult::ok);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].name, "a.cpp");
 
-  EXPECT_FALSE(listEntries(dir / "missing", "*.*", entries));
+  EXPECT_EQ(listEntries(dir / "missing", "*.*", entries), SystemResult::notFound);
   EXPECT_TRUE(entries.empty());
 }
 
@@ -79,43 +79,48 @@ TEST(WorkingDirectory, KeepsAPathLongerThan256Bytes) {
   while (deep.size() < 600) deep += "/" + std::string(60, 'd');
   testing_support::makeDirectories(deep);
   SharedString saved;
-  ASSERT_TRUE(getWorkingDirectory(saved));
-  ASSERT_EQ(changeDirectory(deep), 0);
+  ASSERT_EQ(getWorkingDirectory(saved), SystemResult::ok);
+  ASSERT_EQ(changeDirectory(deep), SystemResult::ok);
   SharedString here;
-  ASSERT_TRUE(getWorkingDirectory(here));
+  ASSERT_EQ(getWorkingDirectory(here), SystemResult::ok);
   char resolved[4096];
   ASSERT_NE(realpath(deep.c_str(), resolved), nullptr);
   EXPECT_EQ(here, resolved);
-  EXPECT_EQ(changeDirectory(dir / "missing"), -1);
-  ASSERT_EQ(changeDirectory(saved), 0);
+  EXPECT_EQ(changeDirectory(dir / "missing"), SystemResult::notFound);
+  ASSERT_EQ(changeDirectory(saved), SystemResult::ok);
   SharedString back;
-  ASSERT_TRUE(getWorkingDirectory(back));
+  ASSERT_EQ(getWorkingDirectory(back), SystemResult::ok);
   EXPECT_EQ(back, saved);
 }
 
 TEST(CreateDirectory, MakesOneLevel) {
   TempDir dir;
-  EXPECT_EQ(createDirectory(dir / "one"), 0);
-  EXPECT_EQ(createDirectory(dir / "one"), -1);                               // exists already
-  EXPECT_EQ(createDirectory(dir / "two/three"), -1);                         // parent missing
-  EXPECT_EQ(createDirectory(SharedString(dir.path()) + "\\one\\inner"), 0);  // Windows form
+  EXPECT_EQ(createDirectory(dir / "one"), SystemResult::ok);
+  EXPECT_EQ(createDirectory(dir / "one"), SystemResult::exists);
+  EXPECT_EQ(createDirectory(dir / "two/three"), SystemResult::notFound);  // parent missing
+  EXPECT_EQ(createDirectory(SharedString(dir.path()) + "\\one\\inner"),
+            SystemResult::ok);  // Windows form
   struct stat info;
   EXPECT_EQ(stat((dir / "one/inner").c_str(), &info), 0);
 }
 
-TEST(CopyFile, NeverOverwritesAndRefusesDirectories) {
+TEST(CopyFile, NeverOverwritesAndRefusesWhatIsNoRegularFile) {
   TempDir dir;
   std::string bytes(200000, 'x');
   bytes[5] = '\0';
   writeFile(dir / "src.bin", bytes);
   writeFile(dir / "old.bin", "kept");
-  EXPECT_EQ(copyFileNoOverwrite(dir / "src.bin", dir / "new.bin"), 0);
+  EXPECT_EQ(copyFileNoOverwrite(dir / "src.bin", dir / "new.bin"), SystemResult::ok);
   EXPECT_EQ(readFile(dir / "new.bin"), bytes);
-  EXPECT_EQ(copyFileNoOverwrite(dir / "src.bin", dir / "old.bin"), -1);
+  EXPECT_EQ(copyFileNoOverwrite(dir / "src.bin", dir / "old.bin"), SystemResult::exists);
   EXPECT_EQ(readFile(dir / "old.bin"), "kept");
-  EXPECT_EQ(copyFileNoOverwrite(dir / "missing", dir / "m.bin"), -1);
+  EXPECT_EQ(copyFileNoOverwrite(dir / "missing", dir / "m.bin"), SystemResult::notFound);
   mkdir((dir / "sub").c_str(), 0755);
-  EXPECT_EQ(copyFileNoOverwrite(dir / "sub", dir / "sub.copy"), -1);
-  EXPECT_NE(access((dir / "sub.copy").c_str(), F_OK), 0);  // no empty target left behind
-  EXPECT_EQ(copyFileNoOverwrite(dir / "src.bin", dir / "nodir/x.bin"), -1);
+  // A FIFO without a writer is refused at once instead of waiting for one.
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+  for (const char* source : {"sub", "fifo"}) {
+    EXPECT_EQ(copyFileNoOverwrite(dir / source, dir / "copy"), SystemResult::notRegular) << source;
+    EXPECT_NE(access((dir / "copy").c_str(), F_OK), 0);  // no empty target left behind
+  }
+  EXPECT_EQ(copyFileNoOverwrite(dir / "src.bin", dir / "nodir/x.bin"), SystemResult::notFound);
 }

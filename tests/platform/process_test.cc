@@ -54,10 +54,10 @@ TEST(Process, StartsWithExactlyTheGivenEnvironment) {
   // The executable in Windows form with a backslash, the argument kept as it stands.
   std::string windowsProgram = dir / "ide\\bin\\qncide.exe";
   SharedString commandLine = "\"" + windowsProgram + "\" \"C:\\S\\hello world.qcf\"";
-  int started = startDetachedProcess(commandLine, "QNCPPMAIN=C:\\IDE\0PATH=\0path=x y\0\0"s);
+  SystemResult started = startDetachedProcess(commandLine, "QNCPPMAIN=C:\\IDE\0PATH=\0path=x y\0\0"s);
   std::filesystem::current_path(savedDirectory);
   close(markerFd);
-  ASSERT_EQ(started, 0);
+  ASSERT_EQ(started, SystemResult::ok);
 
   StartRecord seen;
   ASSERT_TRUE(waitForRecord(record, seen));
@@ -79,7 +79,7 @@ TEST(Process, EmptyBlockGivesAnEmptyEnvironment) {
   TempDir dir;
   std::string program = dir / "qncide.exe";
   writeRecordingProgram(program, dir / "record");
-  ASSERT_EQ(startDetachedProcess("\"" + program + "\"", "\0"s), 0);
+  ASSERT_EQ(startDetachedProcess("\"" + program + "\"", "\0"s), SystemResult::ok);
   StartRecord seen;
   ASSERT_TRUE(waitForRecord(dir / "record", seen));
   EXPECT_TRUE(seen.environment.empty());
@@ -95,11 +95,17 @@ TEST(Process, FailedStarts) {
   writeFile(noInterpreter, "#!/no/such/interpreter\n");
   chmod(noInterpreter.c_str(), 0755);
   makeDirectories(dir / "folder.exe");
-  for (const std::string& program :
-       {dir / "missing.exe", notExecutable, noInterpreter, dir / "folder.exe", std::string()}) {
-    EXPECT_EQ(startDetachedProcess("\"" + program + "\" \"x\"", "A=1\0\0"s), -1) << program;
-  }
-  EXPECT_EQ(startDetachedProcess("", "\0"s), -1);
+  // The reason comes from the call that failed in the child.
+  const std::pair<std::string, SystemResult> cases[] = {
+      {dir / "missing.exe", SystemResult::notFound},
+      {notExecutable, SystemResult::denied},
+      {noInterpreter, SystemResult::notFound},
+      {dir / "folder.exe", SystemResult::denied},
+      {"", SystemResult::notFound},
+  };
+  for (const auto& [program, expected] : cases)
+    EXPECT_EQ(startDetachedProcess("\"" + program + "\" \"x\"", "A=1\0\0"s), expected) << program;
+  EXPECT_EQ(startDetachedProcess("", "\0"s), SystemResult::failed);
 }
 
 }  // namespace

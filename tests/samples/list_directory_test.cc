@@ -60,7 +60,7 @@ TEST(ListDirectory, FilesThenSubdirectoriesMarkedByALineFeed) {
 
   // The working directory is left inside the listed directory.
   SharedString here;
-  ASSERT_TRUE(getWorkingDirectory(here));
+  ASSERT_EQ(getWorkingDirectory(here), SystemResult::ok);
   char resolved[4096];
   ASSERT_NE(realpath((dir / "p").c_str(), resolved), nullptr);
   EXPECT_EQ(here, resolved);

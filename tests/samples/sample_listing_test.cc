@@ -111,7 +111,7 @@ TEST_F(SampleListing, AMissingFolderGivesOneRowAndRaisesTheDepth) {
 TEST_F(SampleListing, AnEmptySamplesDirectoryIsTheWorkingDirectory) {
   writeFile(dir / "rel/x.h", "x");
   writeFile(dir / "x.cpp", "x");
-  ASSERT_EQ(changeDirectory(dir.path()), 0);
+  ASSERT_EQ(changeDirectory(dir.path()), SystemResult::ok);
   SharedString here = workingDirectory();
   globalConfig.samplesDir = "";
   listSampleDirectory(folderNode(5, 3, "~rel"), 0);
