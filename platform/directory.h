@@ -25,7 +25,7 @@ bool matchesDirectoryPattern(const SharedString& name, const SharedString& patte
 // the pattern, in the order the file system returns them; "." and ".." come as the file
 // system gives them. Answers ok, or (with no entries) why the directory cannot be read.
 SystemResult listEntries(const SharedString& directory, const SharedString& pattern,
-                 std::vector<DirectoryEntry>& entries);
+                         std::vector<DirectoryEntry>& entries);
 
 // The full working directory as the host names it, or why it cannot be read. The text is never
 // cut short, however long the path.

@@ -16,4 +16,5 @@ StringVector splitCommandLine(const SharedString& commandLine);
 // Answers ok when the program was started, else why it could not be, as the failed call of
 // the start reported it: notFound (no such program), denied (not executable), failed (no
 // process left, an empty command line, or any other failure).
-SystemResult startDetachedProcess(const SharedString& commandLine, const SharedString& environmentBlock);
+SystemResult startDetachedProcess(const SharedString& commandLine,
+                                  const SharedString& environmentBlock);

@@ -54,7 +54,8 @@ TEST(Process, StartsWithExactlyTheGivenEnvironment) {
   // The executable in Windows form with a backslash, the argument kept as it stands.
   std::string windowsProgram = dir / "ide\\bin\\qncide.exe";
   SharedString commandLine = "\"" + windowsProgram + "\" \"C:\\S\\hello world.qcf\"";
-  SystemResult started = startDetachedProcess(commandLine, "QNCPPMAIN=C:\\IDE\0PATH=\0path=x y\0\0"s);
+  SystemResult started =
+      startDetachedProcess(commandLine, "QNCPPMAIN=C:\\IDE\0PATH=\0path=x y\0\0"s);
   std::filesystem::current_path(savedDirectory);
   close(markerFd);
   ASSERT_EQ(started, SystemResult::ok);
