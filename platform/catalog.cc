@@ -49,8 +49,8 @@ void appendLocaleFrom(std::string& out, const std::string& lang, size_t i, bool 
   for (++i; i < lang.size() && !(stopAtDot && lang[i] == '.'); ++i) out += lang[i];
 }
 
-// Expands one % sequence of an entry, the letter at `list[pos]`, into `out`. False for an
-// unknown letter, which voids the entry.
+// Appends what the % sequence of `letter` stands for to `out`. False for an unknown letter,
+// which voids the entry.
 bool expandSequence(char letter, const std::string& name, const std::string& lang,
                     std::string& out) {
   size_t i;
@@ -120,8 +120,10 @@ OpenCatalogs& openCatalogs() {
 
 }  // namespace
 
-std::vector<std::string> catalogSearchPaths(const std::string& name, const char* nlspath,
+std::vector<std::string> catalogSearchPaths(const std::string& fullName, const char* nlspath,
                                             const char* lang) {
+  // The C library sees the name up to its first zero byte.
+  std::string name = fullName.substr(0, fullName.find('\0'));
   if (name.find('/') != std::string::npos) return {name};
   std::string locale = lang && *lang ? lang : "C";
   std::string list = nlspath && *nlspath ? std::string(nlspath) + ":" + builtInSearchPath

@@ -100,6 +100,8 @@ TEST(CatalogSearch, TriesThePathsThatCatopenTries) {
 
   // A name with a "/" is a path, and nothing else is tried.
   EXPECT_EQ(catalogSearchPaths("./z.cat", "/a/%N", "C"), std::vector<std::string>{"./z.cat"});
+  // The C library sees a name only up to a zero byte.
+  EXPECT_EQ(catalogSearchPaths(std::string("z.cat\0/x", 9), nullptr, nullptr), c);
 }
 
 TEST(CatalogCheck, PassesWhatGencatWritesAndNoPartOfIt) {
