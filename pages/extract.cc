@@ -42,11 +42,10 @@ bool isImageName(const SharedString& lowerName) {
   return false;
 }
 
-// Reads what the referring page tells: its file when it is an extract of this program, or the
-// flags a tree page or a search page clears.
-void inspectReferer(ExtractState& state) {
-  state.refererUrl = getEnvString("HTTP_REFERER");
-  if (state.refererUrl.empty()) state.refererUrl = getEnvString("REFERER_URL");
+// Reads what the request's referring page tells: its file when it is an extract of this
+// program, or the flags a tree page or a search page clears.
+void inspectReferer(const Request& request, ExtractState& state) {
+  state.refererUrl = request.referer;
   if (state.refererUrl.empty()) return;
 
   const SharedString& programFile = globalConfig.programFile;
@@ -182,7 +181,7 @@ void handleExtract(Request& request) {
     return;
   }
 
-  inspectReferer(state);
+  inspectReferer(request, state);
 
   pathToWords(state.refererFile);
   pathToWords(state.pageWords);

@@ -18,6 +18,9 @@ SharedString escapeHtml(const SharedString& text) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
+      // A NUL would end the response where it is written; the replacement character is
+      // what a browser shows for it.
+      case '\0': out += "&#65533;"; break;
       default: out += c;
     }
   }
@@ -30,8 +33,7 @@ void Request::setMessageWithDefault(int number, const SharedString& defaultText,
                                     const SharedString& arg5, const SharedString& arg6) {
   messageCatalog = openCatalog(globalConfig.catalogName);
   SharedString head = messageText(
-      29,
-      "<html><head><title>Quenterra C++ Navigation</title></head><body bgcolor=\"#FFFFFF\">");
+      29, "<html><head><title>Quenterra C++ Navigation</title></head><body bgcolor=\"#FFFFFF\">");
   SharedString text = messageText(number, defaultText);
   body = text.contains("<html") ? text : head + text;
   const SharedString* args[] = {&arg1, &arg2, &arg3, &arg4, &arg5, &arg6};
@@ -45,6 +47,7 @@ void Request::setMessageWithDefault(int number, const SharedString& defaultText,
 void Request::setMessage(int number, const SharedString& arg1, const SharedString& arg2,
                          const SharedString& arg3, const SharedString& arg4,
                          const SharedString& arg5, const SharedString& arg6) {
-  setMessageWithDefault(number, "Error - could not open message vatalog " + globalConfig.catalogName,
-                        arg1, arg2, arg3, arg4, arg5, arg6);
+  setMessageWithDefault(number,
+                        "Error - could not open message vatalog " + globalConfig.catalogName, arg1,
+                        arg2, arg3, arg4, arg5, arg6);
 }

@@ -31,14 +31,25 @@ struct Request {
   SharedString target;      // the frame that receives the response
   SharedString frameParam;  // the "frame" parameter of the expand operation
   OperationCode opCode = 0;
-  int databaseSlot = 0;     // navigation layout slot of the request's database; always 0
-  SharedString database;    // second word of the path
-  SharedString file;        // the file part, "\" turned into "/"
-  SharedString node;        // fourth word of words
-  SharedString body;        // the response page the operation builds
+  int databaseSlot = 0;   // navigation layout slot of the request's database; always 0
+  SharedString database;  // second word of the path
+  SharedString file;      // the file part, "\" turned into "/"
+  SharedString node;      // fourth word of words
+  SharedString body;      // the response page the operation builds
+
+  // The request's own environment variables, read once by readEnvironment.
+  SharedString referer;         // HTTP_REFERER, or REFERER_URL when that is empty
+  bool refererGiven = false;    // HTTP_REFERER or REFERER_URL is set, even to the empty text
+  SharedString origin;          // HTTP_ORIGIN, or HTTP_REFERER when that is empty
+  SharedString host;            // HTTP_HOST, else SERVER_NAME ":" SERVER_PORT; empty when neither
+  SharedString remoteAddress;   // REMOTE_ADDR
+  SharedString serverSoftware;  // SERVER_SOFTWARE
 
   // Parses the decoded path and data. Rewrites pathSlashCount and imagePrefix. Never fails.
   static Request parse(const SharedString& path, const SharedString& data);
+
+  // Fills the environment fields above from the process environment.
+  void readEnvironment();
 
   // The value of the name=value word whose name matches without regard to case; empty when
   // absent.
@@ -74,6 +85,12 @@ extern int pathSlashCount;
 // Relative path from the last parsed request's page to the archive's images.
 extern SharedString imagePrefix;
 int requestSlashCount();
+
+// Whether the request comes from this machine: its remote address is exactly "127.0.0.1",
+// and the page that sent it, when it names one (its origin), lies on the host and port the
+// request was sent to. When it does not, `source` receives what names the other side: the
+// remote address, or the origin.
+bool isLocalRequest(const Request& request, SharedString& source);
 
 // The operation code of an op word.
 OperationCode operationCode(const SharedString& opWord);

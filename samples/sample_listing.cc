@@ -8,6 +8,7 @@
 #include "pages/tree_rows.h"
 #include "platform/directory.h"
 #include "request/front.h"
+#include "request/html.h"
 #include "request/request.h"
 #include "store/nav_database.h"
 
@@ -112,9 +113,11 @@ void listSampleDirectory(const NavNode& folder, int skipReadme) {
     });
     for (const SharedString& name : names) {
       if (skipReadme == 1 && lowerCopy(name).contains("readme.htm")) continue;
+      // A file name is text of the file system, as is the folder part of the link.
+      SharedString text = escapeHtml(name);
       SharedString label = "<a target=\"content\" href=\"" + linkPrefix + "Show/" +
-                           decimalText(folder.record) + "/" + name + "$" + folderPart + "\">" +
-                           name + "</a>";
+                           decimalText(folder.record) + "/" + text + "$" + escapeHtml(folderPart) +
+                           "\">" + text + "</a>";
       NavTree::addRow(extensionRowKinds[extensionPosition(name)], 0, 0, depth, label);
     }
   }

@@ -2,7 +2,6 @@
 #include "store/zip_reader.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -69,14 +68,15 @@ int32_t findEnd() {
 }
 
 // The local header offset of the entry named `name`, or -1; zipFile then stands at that
-// header. Lower-cases the name in place up to its first NUL.
+// header. The whole name is compared, a NUL byte included, so that a name cut at a NUL never
+// finds the shorter member. Lower-cases the name in place.
 int32_t findEntry(SharedString& name) {
   int64_t position = zipCentralDirectory;
   if (!zipFile.seek(position, SeekFrom::start)) return -1;
 
-  size_t wantedLength = std::strlen(name.c_str());
+  size_t wantedLength = name.view().size();
   for (size_t i = 0; i < wantedLength; ++i) name.raw()[i] = lowerChar(name.raw()[i]);
-  std::string_view wanted(name.c_str(), wantedLength);
+  std::string_view wanted = name.view();
 
   std::vector<char> variable;
   for (;;) {
