@@ -150,13 +150,13 @@ void handleExtract(Request& request) {
   SharedString archivePath = globalConfig.docRoot + globalConfig.zipName;
 
   // The reader lower-cases the request's file in place; every later step sees that name.
-  InsertBuffer page = zipMemberToBuffer(request.file);
+  InsertBuffer page = zipMemberToBuffer(archivePath, request.file);
   if (page.length < 2) {
     int b = request.file.find("m=");
     if (b != 0) {
       state.anchorParam = request.file.tail(b + 2);
       request.file = b > 2 ? request.file.head(b - 2) : SharedString();
-      page = zipMemberToBuffer(request.file);
+      page = zipMemberToBuffer(archivePath, request.file);
     }
   }
   if (page.length < 2) {

@@ -5,5 +5,5 @@
 
 // Streams docRoot + the "file" parameter under "Content-Type: application/pdf" and leaves the
 // request with target "noframe" and an empty body. A name that isConfinedPart refuses or a
-// file that does not open gives message 15 instead.
+// file that does not open gives message 15 instead. Reads globalConfig.docRoot.
 void handlePdf(Request& request);

@@ -93,31 +93,6 @@ SharedString processRequest() {
   return std::move(request).finishResponse();
 }
 
-namespace {
-
-SharedString headerLines(const SharedString& target) {
-  SharedString lines;
-  if (!target.empty()) lines = "Window-target: " + target + "\n";
-  lines += "Content-Type: text/html\n\n";
-  return lines;
-}
-
-}  // namespace
-
-SharedString Request::finishResponse() & {
-  if (target == "noframe") return body;
-  if (body.empty()) setMessage(8, words);
-  return headerLines(target) + body;
-}
-
-SharedString Request::finishResponse() && {
-  if (target == "noframe") return std::move(body);
-  if (body.empty()) setMessage(8, words);
-  SharedString response = std::move(body);
-  response.insertAt(1, headerLines(target).view());
-  return response;
-}
-
 void runAndPrint() {
   SharedString response = processRequest();
   if (response.empty()) return;

@@ -1,8 +1,14 @@
-// Request::parse and the parameter look-ups.
+// The request: parsing, the parameter look-ups, its environment variables, the message pages
+// and the response text.
 #include "request/request.h"
+
+#include <string>
+#include <utility>
 
 #include "config/config.h"
 #include "platform/environment.h"
+#include "request/html.h"
+#include "request/messages.h"
 
 int pathSlashCount = 0;
 SharedString imagePrefix;
@@ -155,4 +161,54 @@ bool isLocalRequest(const Request& request, SharedString& source) {
   }
   if (!same) source = request.origin;
   return same;
+}
+
+void Request::setMessageWithDefault(int number, const SharedString& defaultText,
+                                    const SharedString& arg1, const SharedString& arg2,
+                                    const SharedString& arg3, const SharedString& arg4,
+                                    const SharedString& arg5, const SharedString& arg6) {
+  openMessageCatalog();
+  SharedString head = messageText(
+      29, "<html><head><title>Quenterra C++ Navigation</title></head><body bgcolor=\"#FFFFFF\">");
+  SharedString text = messageText(number, defaultText);
+  body = text.contains("<html") ? text : head + text;
+  const SharedString* args[] = {&arg1, &arg2, &arg3, &arg4, &arg5, &arg6};
+  for (int k = 1; k <= 6; ++k) {
+    if (args[k - 1]->empty()) continue;
+    std::string placeholder = "%" + std::to_string(k);
+    body.replace(placeholder, escapeHtml(*args[k - 1]).view());
+  }
+}
+
+void Request::setMessage(int number, const SharedString& arg1, const SharedString& arg2,
+                         const SharedString& arg3, const SharedString& arg4,
+                         const SharedString& arg5, const SharedString& arg6) {
+  setMessageWithDefault(number,
+                        "Error - could not open message vatalog " + globalConfig.catalogName, arg1,
+                        arg2, arg3, arg4, arg5, arg6);
+}
+
+namespace {
+
+SharedString headerLines(const SharedString& target) {
+  SharedString lines;
+  if (!target.empty()) lines = "Window-target: " + target + "\n";
+  lines += "Content-Type: text/html\n\n";
+  return lines;
+}
+
+}  // namespace
+
+SharedString Request::finishResponse() & {
+  if (target == "noframe") return body;
+  if (body.empty()) setMessage(8, words);
+  return headerLines(target) + body;
+}
+
+SharedString Request::finishResponse() && {
+  if (target == "noframe") return std::move(body);
+  if (body.empty()) setMessage(8, words);
+  SharedString response = std::move(body);
+  response.insertAt(1, headerLines(target).view());
+  return response;
 }

@@ -2,25 +2,7 @@
 #pragma once
 
 #include "platform/shared_string.h"
-
-// The number that the operation table gives an op word.
-using OperationCode = int;
-constexpr OperationCode opUnknown = 1;
-constexpr OperationCode opCheckMember = 3;
-constexpr OperationCode opContract = 4;
-constexpr OperationCode opExpand = 5;
-constexpr OperationCode opLogon = 6;
-constexpr OperationCode opOpen = 7;
-constexpr OperationCode opSelect = 8;
-constexpr OperationCode opShow = 14;
-constexpr OperationCode opExtract = 29;
-constexpr OperationCode opShowImage = 30;
-constexpr OperationCode opProjectFile = 32;
-constexpr OperationCode opBrowse = 33;
-constexpr OperationCode opCopyProject = 34;
-constexpr OperationCode opReframe = 35;
-constexpr OperationCode opInstallTutorialFiles = 36;
-constexpr OperationCode opPdf = 37;
+#include "request/dispatch.h"
 
 struct Request {
   SharedString data;        // decoded request data (POST body or the variable POST)
@@ -58,7 +40,8 @@ struct Request {
   SharedString rangeParam(const SharedString& key, const SharedString& endKey = "") const;
 
   // Replaces the body by the page of catalog message `number` of set 1 (default text
-  // `defaultText`), with the non-empty arguments put in for "%1" to "%6", HTML-escaped.
+  // `defaultText`), with the non-empty arguments put in for "%1" to "%6", HTML-escaped. Opens
+  // the catalog of globalConfig.catalogName first (openMessageCatalog).
   void setMessageWithDefault(int number, const SharedString& defaultText,
                              const SharedString& arg1 = "", const SharedString& arg2 = "",
                              const SharedString& arg3 = "", const SharedString& arg4 = "",
@@ -91,9 +74,3 @@ int requestSlashCount();
 // request was sent to. When it does not, `source` receives what names the other side: the
 // remote address, or the origin.
 bool isLocalRequest(const Request& request, SharedString& source);
-
-// The operation code of an op word.
-OperationCode operationCode(const SharedString& opWord);
-
-// Calls the handler of the request's op code, or makes message 5.
-void dispatchOperation(Request& request);

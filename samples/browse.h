@@ -36,5 +36,6 @@ struct EnvironmentTable {
 int applySetupLine(EnvironmentTable& table, const SharedString& line);
 
 // Answers a local request (isLocalRequest) through the one accepted web server by starting the
-// development environment detached; the body receives the message page of the outcome.
+// development environment detached; the body receives the message page of the outcome. Reads
+// globalConfig's installDir and samplesDir, and the PATH variable of the environment.
 void handleBrowse(Request& request);

@@ -2,10 +2,10 @@
 // listed directories.
 #include "samples/copy_project.h"
 
+#include <string>
 #include <string_view>
 
 #include "config/config.h"
-#include "pages/tree_rows.h"
 #include "platform/directory.h"
 #include "platform/file.h"
 #include "platform/write_probe.h"
@@ -153,5 +153,5 @@ void handleCopyProject(Request& request) {
     createDirectory(destination);  // the first entry's destination is the target itself
     failures += copyDirectoryFiles(globalConfig.samplesDir + entry, destination, savedDirectory);
   }
-  request.setMessage(27, decimalText(failures));
+  request.setMessage(27, SharedString(std::to_string(failures)));
 }

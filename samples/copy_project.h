@@ -12,7 +12,8 @@ struct Request;
 // target does not exist. Entries that are not confined parts or not under the first are passed
 // over. The body receives the message page of the outcome: message 27 with the number of files
 // that could not be written, message 24 for a target that cannot be created or written, or
-// whose value a blank cut short. The target frame stays empty.
+// whose value a blank cut short. The target frame stays empty. Reads globalConfig's samplesDir
+// and programFile; the working directory is the same on return.
 void handleCopyProject(Request& request);
 
 // Copies the files directly in `source` into `destination`, never replacing a file there, and

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "config/config.h"
 #include "platform/file.h"
 
 namespace ZipReader {
@@ -163,8 +162,7 @@ int extract(const char* archivePath, SharedString* name, ZipMember& member) {
 
 }  // namespace ZipReader
 
-InsertBuffer zipMemberToBuffer(SharedString& name) {
-  SharedString archivePath = globalConfig.docRoot + globalConfig.zipName;
+InsertBuffer zipMemberToBuffer(const SharedString& archivePath, SharedString& name) {
   ZipMember member;
   int result = ZipReader::extract(archivePath.c_str(), &name, member);
   InsertBuffer buffer;
@@ -175,7 +173,7 @@ InsertBuffer zipMemberToBuffer(SharedString& name) {
   return buffer;
 }
 
-SharedString zipMemberToString(SharedString& name) {
-  InsertBuffer buffer = zipMemberToBuffer(name);
+SharedString zipMemberToString(const SharedString& archivePath, SharedString& name) {
+  InsertBuffer buffer = zipMemberToBuffer(archivePath, name);
   return SharedString(buffer.text.get());
 }

@@ -49,11 +49,11 @@ int extract(const char* archivePath, SharedString* name, ZipMember& member);
 
 }  // namespace ZipReader
 
-// The member `name` of the documentation archive (docRoot + zipName) as a buffer with no
+// The member `name` of the archive at the Windows-form `archivePath` as a buffer with no
 // insertions, or the one-digit result code ("1" to "5") as a text of length 1. Lower-cases the
 // caller's `name` in place.
-InsertBuffer zipMemberToBuffer(SharedString& name);
+InsertBuffer zipMemberToBuffer(const SharedString& archivePath, SharedString& name);
 
 // The text that zipMemberToBuffer gives for `name`, up to its first NUL byte. Lower-cases the
 // caller's `name` in place.
-SharedString zipMemberToString(SharedString& name);
+SharedString zipMemberToString(const SharedString& archivePath, SharedString& name);
