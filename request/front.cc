@@ -28,11 +28,11 @@ SharedString readPostBody() {
     raw.append(block, got);
     if (got < wanted) break;
   }
-  std::string body;
-  body.reserve(raw.size());
+  size_t kept = 0;
   for (size_t i = 0; i < raw.size(); ++i)
-    if (raw[i] != '\r' || i + 1 == raw.size() || raw[i + 1] != '\n') body += raw[i];
-  return SharedString(std::move(body));
+    if (raw[i] != '\r' || i + 1 == raw.size() || raw[i + 1] != '\n') raw[kept++] = raw[i];
+  raw.resize(kept);
+  return SharedString(std::move(raw));
 }
 
 }  // namespace
