@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "config/config.h"
+#include "pages/sample_rows.h"
 #include "pages/tree_builder.h"
-#include "request/front.h"
 #include "request/html.h"
-#include "samples/sample_listing.h"
+#include "request/messages.h"
 #include "store/file_index.h"
 #include "store/nav_database.h"
 

@@ -42,11 +42,10 @@ bool isImageName(const SharedString& lowerName) {
   return false;
 }
 
-// Reads what the referring page tells: its file when it is an extract of this program, or the
-// flags a tree page or a search page clears.
-void inspectReferer(ExtractState& state) {
-  state.refererUrl = getEnvString("HTTP_REFERER");
-  if (state.refererUrl.empty()) state.refererUrl = getEnvString("REFERER_URL");
+// Reads what the request's referring page tells: its file when it is an extract of this
+// program, or the flags a tree page or a search page clears.
+void inspectReferer(const Request& request, ExtractState& state) {
+  state.refererUrl = request.referer;
   if (state.refererUrl.empty()) return;
 
   const SharedString& programFile = globalConfig.programFile;
@@ -151,13 +150,13 @@ void handleExtract(Request& request) {
   SharedString archivePath = globalConfig.docRoot + globalConfig.zipName;
 
   // The reader lower-cases the request's file in place; every later step sees that name.
-  InsertBuffer page = zipMemberToBuffer(request.file);
+  InsertBuffer page = zipMemberToBuffer(archivePath, request.file);
   if (page.length < 2) {
     int b = request.file.find("m=");
     if (b != 0) {
       state.anchorParam = request.file.tail(b + 2);
       request.file = b > 2 ? request.file.head(b - 2) : SharedString();
-      page = zipMemberToBuffer(request.file);
+      page = zipMemberToBuffer(archivePath, request.file);
     }
   }
   if (page.length < 2) {
@@ -182,7 +181,7 @@ void handleExtract(Request& request) {
     return;
   }
 
-  inspectReferer(state);
+  inspectReferer(request, state);
 
   pathToWords(state.refererFile);
   pathToWords(state.pageWords);

@@ -4,7 +4,7 @@
 #include "config/config.h"
 #include "platform/console.h"
 #include "platform/file.h"
-#include "samples/sample_paths.h"
+#include "request/path_part.h"
 
 namespace {
 
@@ -12,20 +12,13 @@ namespace {
 // 16 times fewer read and write calls than at 4 KB; the bytes sent are the same.
 constexpr size_t copyBlockSize = 64 * 1024;
 
-// Whether a requested name stays under the directory it is appended to: no part between "\"
-// or "/" separators is "..", it does not begin with a separator, and it holds no ":".
-bool staysUnderRoot(const SharedString& name) {
-  return !name.startsWith("\\") && !name.startsWith("/") && !name.contains(':') &&
-         !hasParentPart(name);
-}
-
 }  // namespace
 
 void handlePdf(Request& request) {
   SharedString name = request.param("file");
   SharedString path = globalConfig.docRoot + name;
   File pdf;
-  if (staysUnderRoot(name)) pdf = File::openRead(path, FileMode::binary);
+  if (isConfinedPart(name)) pdf = File::openRead(path, FileMode::binary);
   if (!pdf.isOpen()) {
     request.setMessage(15, request.file, path);
     return;

@@ -4,6 +4,6 @@
 #include "request/request.h"
 
 // Streams docRoot + the "file" parameter under "Content-Type: application/pdf" and leaves the
-// request with target "noframe" and an empty body. A name that climbs out of the root (a ".."
-// part, a leading separator, a ":") or a file that does not open gives message 15 instead.
+// request with target "noframe" and an empty body. A name that isConfinedPart refuses or a
+// file that does not open gives message 15 instead. Reads globalConfig.docRoot.
 void handlePdf(Request& request);

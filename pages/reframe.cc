@@ -2,6 +2,7 @@
 // request's node, the requested page without frames, and the banner through "extract".
 #include "pages/reframe.h"
 
+#include "config/config.h"
 #include "request/html.h"
 #include "request/request.h"
 #include "store/zip_reader.h"
@@ -87,7 +88,7 @@ void handleReframe(Request& request, char letter) {
   if (frameset) {
     typeName = frameset->typeName;
     SharedString member = frameset->member;
-    request.body = zipMemberToString(member);
+    request.body = zipMemberToString(globalConfig.docRoot + globalConfig.zipName, member);
     if (request.body.length() == 1)
       request.setMessageWithDefault(7, "The required frameset file %1 could not be found",
                                     frameset->member);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "config/config.h"
 #include "platform/console.h"
 #include "store/zip_reader.h"
 
@@ -23,7 +24,7 @@ SharedString traceMessage(const SharedString& text) { return text; }
 
 void handleShowImage(Request& request) {
   const char* type = imageType(request.file);
-  InsertBuffer image = zipMemberToBuffer(request.file);
+  InsertBuffer image = zipMemberToBuffer(globalConfig.docRoot + globalConfig.zipName, request.file);
 
   Output& output = Output::standard();
   output.write(std::string("Content-type: image/") + type + "\n\n");

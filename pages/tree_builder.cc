@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "samples/sample_listing.h"
+#include "pages/sample_rows.h"
 
 namespace NavTree {
 

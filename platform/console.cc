@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -66,14 +67,15 @@ void Output::flush() {
   if (!sink_) std::fflush(stdout);
 }
 
-int readStandardInputChar() {
-  int c = std::getchar();
-  if (c == '\r') {
-    int next = std::getchar();
-    if (next == '\n') return '\n';
-    if (next != EOF) std::ungetc(next, stdin);
+size_t readStandardInput(char* buffer, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t got = read(STDIN_FILENO, buffer + done, count - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += size_t(got);
   }
-  return c == EOF ? -1 : c;
+  return done;
 }
 
 void exitProcess(int status) {

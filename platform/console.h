@@ -30,8 +30,9 @@ class Output {
   bool translate_ = true;
 };
 
-// One character of standard input in text mode (CR LF read as LF), or -1 at its end.
-int readStandardInputChar();
+// Reads up to `count` bytes of standard input as they stand, untranslated; answers how many,
+// fewer only at its end.
+size_t readStandardInput(char* buffer, size_t count);
 
 // Ends the process at once with the status, after flushing standard output.
 [[noreturn]] void exitProcess(int status);

@@ -1,16 +1,17 @@
 // The operation table: op words to codes, and codes to handlers.
+#include "request/dispatch.h"
+
+#include "pages/check_member.h"
+#include "pages/expand.h"
 #include "pages/extract.h"
+#include "pages/pdf.h"
 #include "pages/reframe.h"
+#include "pages/show_image.h"
 #include "request/request.h"
 #include "samples/browse.h"
 #include "samples/copy_project.h"
 #include "samples/project_file.h"
 #include "samples/show.h"
-
-#include "pages/check_member.h"
-#include "pages/expand.h"
-#include "pages/pdf.h"
-#include "pages/show_image.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // processRequest, the response step and main's run.
 #include "request/front.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 
 #include "config/config.h"
@@ -13,16 +15,24 @@ int exitStatus = 0;
 
 namespace {
 
+// Exactly CONTENT_LENGTH bytes (a decimal number; anything else counts 0), fewer when the input
+// ends first; then each CR LF of what was read becomes LF, as text mode reads it. Folding while
+// counting would read past the body and wait for a writer that keeps its end open.
 SharedString readPostBody() {
-  SharedString body;
-  // CONTENT_LENGTH is read as a decimal number; anything else counts 0.
   int64_t length = leadingDecimal(getEnvString("CONTENT_LENGTH"));
-  for (int64_t n = 0; n < length; ++n) {
-    int c = readStandardInputChar();
-    if (c < 0) break;
-    body += static_cast<char>(c);
+  std::string raw;
+  char block[65536];
+  while (int64_t(raw.size()) < length) {
+    size_t wanted = size_t(std::min<int64_t>(length - int64_t(raw.size()), sizeof block));
+    size_t got = readStandardInput(block, wanted);
+    raw.append(block, got);
+    if (got < wanted) break;
   }
-  return body;
+  size_t kept = 0;
+  for (size_t i = 0; i < raw.size(); ++i)
+    if (raw[i] != '\r' || i + 1 == raw.size() || raw[i + 1] != '\n') raw[kept++] = raw[i];
+  raw.resize(kept);
+  return SharedString(std::move(raw));
 }
 
 }  // namespace
@@ -78,33 +88,9 @@ SharedString processRequest() {
   urlDecode(path);
   urlDecode(data);
   Request request = Request::parse(path, data);
+  request.readEnvironment();
   dispatchOperation(request);
   return std::move(request).finishResponse();
-}
-
-namespace {
-
-SharedString headerLines(const SharedString& target) {
-  SharedString lines;
-  if (!target.empty()) lines = "Window-target: " + target + "\n";
-  lines += "Content-Type: text/html\n\n";
-  return lines;
-}
-
-}  // namespace
-
-SharedString Request::finishResponse() & {
-  if (target == "noframe") return body;
-  if (body.empty()) setMessage(8, words);
-  return headerLines(target) + body;
-}
-
-SharedString Request::finishResponse() && {
-  if (target == "noframe") return std::move(body);
-  if (body.empty()) setMessage(8, words);
-  SharedString response = std::move(body);
-  response.insertAt(1, headerLines(target).view());
-  return response;
 }
 
 void runAndPrint() {

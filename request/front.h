@@ -1,15 +1,12 @@
 // The run of one request: main's globals, reading the CGI request, the response.
 #pragma once
 
-#include "platform/catalog.h"
 #include "platform/shared_string.h"
 
 extern int argCount;
 extern char** argValues;
 // The process's exit status; only the archive check sets it.
 extern int exitStatus;
-// The message catalog that the last message page opened.
-extern CatalogDescriptor messageCatalog;
 
 // Runs the request and writes the response to standard output.
 void runAndPrint();
@@ -17,9 +14,6 @@ void runAndPrint();
 SharedString processRequest();
 // Percent-decodes the text in place ("%25" always yields a lone "%").
 void urlDecode(SharedString& text);
-
-// Text of catalog message `number` of set 1 through messageCatalog, or the default.
-SharedString messageText(int number, const SharedString& defaultText);
 
 // Runs the program as main does: resolves the configuration, runs the request, answers the
 // exit status.

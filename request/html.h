@@ -3,7 +3,8 @@
 
 #include "platform/shared_string.h"
 
-// The text with each "&", "<", ">" and '"' written as a character reference. Every text that
-// comes from the request or the referring page goes into a page through this; the
-// documentation's own texts go in unescaped.
+// The text with each "&", "<", ">" and '"' written as a character reference, and a NUL byte as
+// the replacement character U+FFFD. Every text that comes from the request, the referring page
+// or the file system goes into a page through this; the documentation's own texts go in
+// unescaped.
 SharedString escapeHtml(const SharedString& text);

@@ -1,5 +1,14 @@
-// Request::parse and the parameter look-ups.
+// The request: parsing, the parameter look-ups, its environment variables, the message pages
+// and the response text.
 #include "request/request.h"
+
+#include <string>
+#include <utility>
+
+#include "config/config.h"
+#include "platform/environment.h"
+#include "request/html.h"
+#include "request/messages.h"
 
 int pathSlashCount = 0;
 SharedString imagePrefix;
@@ -91,4 +100,115 @@ SharedString wordParam(const SharedString& words, const SharedString& name) {
 SharedString wordRangeParam(const SharedString& words, const SharedString& key,
                             const SharedString& endKey) {
   return rangeIn(words, lowerCopy(words), key, endKey);
+}
+
+void Request::readEnvironment() {
+  SharedString unused;
+  refererGiven =
+      lookupEnvironment("HTTP_REFERER", unused) || lookupEnvironment("REFERER_URL", unused);
+  SharedString httpReferer = getEnvString("HTTP_REFERER");
+  referer = httpReferer.empty() ? getEnvString("REFERER_URL") : httpReferer;
+  origin = getEnvString("HTTP_ORIGIN");
+  if (origin.empty()) origin = httpReferer;
+  host = getEnvString("HTTP_HOST");
+  if (host.empty()) {
+    SharedString serverName = getEnvString("SERVER_NAME");
+    if (!serverName.empty()) host = serverName + ":" + getEnvString("SERVER_PORT");
+  }
+  remoteAddress = getEnvString("REMOTE_ADDR");
+  serverSoftware = getEnvString("SERVER_SOFTWARE");
+}
+
+namespace {
+
+// The authority "host[:port]" in lower case with the port always written: a missing or empty
+// port becomes `defaultPort`. An IPv6 literal keeps its brackets.
+std::string hostAndPort(std::string_view authority, std::string_view defaultPort) {
+  std::string text(authority);
+  for (char& c : text) c = lowerChar(c);
+  size_t portColon = text.rfind(':');
+  size_t bracket = text.rfind(']');
+  if (portColon != std::string::npos && (bracket == std::string::npos || portColon > bracket)) {
+    if (portColon + 1 < text.size()) return text;
+    text.erase(portColon);
+  }
+  return text + ":" + std::string(defaultPort);
+}
+
+}  // namespace
+
+bool isLocalRequest(const Request& request, SharedString& source) {
+  if (request.remoteAddress != "127.0.0.1") {
+    source = request.remoteAddress;
+    return false;
+  }
+  if (request.origin.empty()) return true;
+  // The origin is "scheme://authority", a referring page may go on with a path; "null" and
+  // anything without an authority name no host, and so not this one.
+  std::string_view url = request.origin.view();
+  size_t schemeEnd = url.find("://");
+  bool same = false;
+  if (schemeEnd != std::string_view::npos && !request.host.empty()) {
+    std::string scheme(url.substr(0, schemeEnd));
+    for (char& c : scheme) c = lowerChar(c);
+    std::string_view defaultPort = scheme == "https" ? "443" : "80";
+    std::string_view authority = url.substr(schemeEnd + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (size_t at = authority.rfind('@'); at != std::string_view::npos)
+      authority = authority.substr(at + 1);
+    same = !authority.empty() &&
+           hostAndPort(authority, defaultPort) == hostAndPort(request.host.view(), defaultPort);
+  }
+  if (!same) source = request.origin;
+  return same;
+}
+
+void Request::setMessageWithDefault(int number, const SharedString& defaultText,
+                                    const SharedString& arg1, const SharedString& arg2,
+                                    const SharedString& arg3, const SharedString& arg4,
+                                    const SharedString& arg5, const SharedString& arg6) {
+  openMessageCatalog();
+  SharedString head = messageText(
+      29, "<html><head><title>Quenterra C++ Navigation</title></head><body bgcolor=\"#FFFFFF\">");
+  SharedString text = messageText(number, defaultText);
+  body = text.contains("<html") ? text : head + text;
+  const SharedString* args[] = {&arg1, &arg2, &arg3, &arg4, &arg5, &arg6};
+  for (int k = 1; k <= 6; ++k) {
+    if (args[k - 1]->empty()) continue;
+    std::string placeholder = "%" + std::to_string(k);
+    body.replace(placeholder, escapeHtml(*args[k - 1]).view());
+  }
+}
+
+void Request::setMessage(int number, const SharedString& arg1, const SharedString& arg2,
+                         const SharedString& arg3, const SharedString& arg4,
+                         const SharedString& arg5, const SharedString& arg6) {
+  setMessageWithDefault(number,
+                        "Error - could not open message vatalog " + globalConfig.catalogName, arg1,
+                        arg2, arg3, arg4, arg5, arg6);
+}
+
+namespace {
+
+SharedString headerLines(const SharedString& target) {
+  SharedString lines;
+  if (!target.empty()) lines = "Window-target: " + target + "\n";
+  lines += "Content-Type: text/html\n\n";
+  return lines;
+}
+
+}  // namespace
+
+SharedString Request::finishResponse() & {
+  if (target == "noframe") return body;
+  if (body.empty()) setMessage(8, words);
+  return headerLines(target) + body;
+}
+
+SharedString Request::finishResponse() && {
+  if (target == "noframe") return std::move(body);
+  if (body.empty()) setMessage(8, words);
+  SharedString response = std::move(body);
+  response.insertAt(1, headerLines(target).view());
+  return response;
 }

@@ -2,25 +2,7 @@
 #pragma once
 
 #include "platform/shared_string.h"
-
-// The number that the operation table gives an op word.
-using OperationCode = int;
-constexpr OperationCode opUnknown = 1;
-constexpr OperationCode opCheckMember = 3;
-constexpr OperationCode opContract = 4;
-constexpr OperationCode opExpand = 5;
-constexpr OperationCode opLogon = 6;
-constexpr OperationCode opOpen = 7;
-constexpr OperationCode opSelect = 8;
-constexpr OperationCode opShow = 14;
-constexpr OperationCode opExtract = 29;
-constexpr OperationCode opShowImage = 30;
-constexpr OperationCode opProjectFile = 32;
-constexpr OperationCode opBrowse = 33;
-constexpr OperationCode opCopyProject = 34;
-constexpr OperationCode opReframe = 35;
-constexpr OperationCode opInstallTutorialFiles = 36;
-constexpr OperationCode opPdf = 37;
+#include "request/dispatch.h"
 
 struct Request {
   SharedString data;        // decoded request data (POST body or the variable POST)
@@ -31,14 +13,25 @@ struct Request {
   SharedString target;      // the frame that receives the response
   SharedString frameParam;  // the "frame" parameter of the expand operation
   OperationCode opCode = 0;
-  int databaseSlot = 0;     // navigation layout slot of the request's database; always 0
-  SharedString database;    // second word of the path
-  SharedString file;        // the file part, "\" turned into "/"
-  SharedString node;        // fourth word of words
-  SharedString body;        // the response page the operation builds
+  int databaseSlot = 0;   // navigation layout slot of the request's database; always 0
+  SharedString database;  // second word of the path
+  SharedString file;      // the file part, "\" turned into "/"
+  SharedString node;      // fourth word of words
+  SharedString body;      // the response page the operation builds
+
+  // The request's own environment variables, read once by readEnvironment.
+  SharedString referer;         // HTTP_REFERER, or REFERER_URL when that is empty
+  bool refererGiven = false;    // HTTP_REFERER or REFERER_URL is set, even to the empty text
+  SharedString origin;          // HTTP_ORIGIN, or HTTP_REFERER when that is empty
+  SharedString host;            // HTTP_HOST, else SERVER_NAME ":" SERVER_PORT; empty when neither
+  SharedString remoteAddress;   // REMOTE_ADDR
+  SharedString serverSoftware;  // SERVER_SOFTWARE
 
   // Parses the decoded path and data. Rewrites pathSlashCount and imagePrefix. Never fails.
   static Request parse(const SharedString& path, const SharedString& data);
+
+  // Fills the environment fields above from the process environment.
+  void readEnvironment();
 
   // The value of the name=value word whose name matches without regard to case; empty when
   // absent.
@@ -47,7 +40,8 @@ struct Request {
   SharedString rangeParam(const SharedString& key, const SharedString& endKey = "") const;
 
   // Replaces the body by the page of catalog message `number` of set 1 (default text
-  // `defaultText`), with the non-empty arguments put in for "%1" to "%6", HTML-escaped.
+  // `defaultText`), with the non-empty arguments put in for "%1" to "%6", HTML-escaped. Opens
+  // the catalog of globalConfig.catalogName first (openMessageCatalog).
   void setMessageWithDefault(int number, const SharedString& defaultText,
                              const SharedString& arg1 = "", const SharedString& arg2 = "",
                              const SharedString& arg3 = "", const SharedString& arg4 = "",
@@ -75,8 +69,8 @@ extern int pathSlashCount;
 extern SharedString imagePrefix;
 int requestSlashCount();
 
-// The operation code of an op word.
-OperationCode operationCode(const SharedString& opWord);
-
-// Calls the handler of the request's op code, or makes message 5.
-void dispatchOperation(Request& request);
+// Whether the request comes from this machine: its remote address is exactly "127.0.0.1",
+// and the page that sent it, when it names one (its origin), lies on the host and port the
+// request was sent to. When it does not, `source` receives what names the other side: the
+// remote address, or the origin.
+bool isLocalRequest(const Request& request, SharedString& source);

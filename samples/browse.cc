@@ -10,8 +10,8 @@
 #include "platform/file.h"
 #include "platform/process.h"
 #include "platform/write_probe.h"
+#include "request/path_part.h"
 #include "request/request.h"
-#include "samples/sample_paths.h"
 
 int EnvironmentTable::find(const SharedString& name) const {
   for (int i = 0; i < count; ++i)
@@ -142,10 +142,9 @@ SharedString windowsForm(SharedString path) {
   return path;
 }
 
-// A project part that must stay under the samples directory.
-bool refusedPart(const SharedString& part) {
-  return hasParentPart(part) || part.contains(':') || part.contains('"');
-}
+// A project part that must stay under the samples directory; a double quote would end the
+// quoted path on the command line.
+bool refusedPart(const SharedString& part) { return !isConfinedPart(part) || part.contains('"'); }
 
 }  // namespace
 
@@ -166,14 +165,13 @@ int applySetupLine(EnvironmentTable& table, const SharedString& line) {
 }
 
 void handleBrowse(Request& request) {
-  SharedString remote = getEnvString("REMOTE_ADDR");
-  if (remote != "127.0.0.1") {
-    request.setMessage(16, remote);
+  SharedString source;
+  if (!isLocalRequest(request, source)) {
+    request.setMessage(16, source);
     return;
   }
-  SharedString server = getEnvString("SERVER_SOFTWARE");
-  if (server.substr(1, 9) != "Orv-KDS/4") {
-    request.setMessage(21, server);
+  if (request.serverSoftware.substr(1, 9) != "Orv-KDS/4") {
+    request.setMessage(21, request.serverSoftware);
     return;
   }
 

@@ -35,6 +35,7 @@ struct EnvironmentTable {
 // table's lines have passed over more than 64 times that many bytes.
 int applySetupLine(EnvironmentTable& table, const SharedString& line);
 
-// Answers a local request through the one accepted web server by starting the development
-// environment detached; the body receives the message page of the outcome.
+// Answers a local request (isLocalRequest) through the one accepted web server by starting the
+// development environment detached; the body receives the message page of the outcome. Reads
+// globalConfig's installDir and samplesDir, and the PATH variable of the environment.
 void handleBrowse(Request& request);

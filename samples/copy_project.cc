@@ -2,33 +2,63 @@
 // listed directories.
 #include "samples/copy_project.h"
 
+#include <string>
+#include <string_view>
+
 #include "config/config.h"
-#include "pages/tree_rows.h"
 #include "platform/directory.h"
 #include "platform/file.h"
+#include "platform/write_probe.h"
+#include "request/path_part.h"
 #include "request/request.h"
 #include "samples/sample_listing.h"
-#include "samples/sample_paths.h"
 
 namespace {
 
-// The working directory as the operation found it; every listing returns to it.
-SharedString savedDirectory;
-bool directorySaved = false;
-
-// An entry of the directory list that must not leave the samples directory, or whose
-// destination part would climb out of the target.
-bool refusedEntry(const SharedString& entry, const SharedString& destinationPart) {
-  return entry.startsWith("\\") || entry.contains(':') || hasParentPart(entry) ||
-         hasParentPart(destinationPart);
+// The "targetdir" value as it was sent, when a blank inside it (a decoded "%20" or "+") made the
+// parameter stop short: its word and every following word that is no name=value word. Empty
+// when the value is whole.
+SharedString blankCutTarget(const Request& request) {
+  std::string_view lower = request.lowerWords.view();
+  std::string_view words = request.words.view();
+  if (lower.size() != words.size()) return SharedString();
+  size_t valueStart = std::string_view::npos;
+  size_t valueEnd = 0;
+  bool cut = false;
+  for (size_t i = 0; i < lower.size();) {
+    while (i < lower.size() && isSpaceChar(lower[i])) ++i;
+    size_t end = i;
+    while (end < lower.size() && !isSpaceChar(lower[end])) ++end;
+    if (end == i) break;
+    std::string_view word = lower.substr(i, end - i);
+    if (valueStart == std::string_view::npos) {
+      if (word.starts_with("targetdir=")) {
+        valueStart = i + 10;
+        valueEnd = end;
+      }
+    } else if (word.find('=') != std::string_view::npos) {
+      break;
+    } else {
+      valueEnd = end;
+      cut = true;
+    }
+    i = end;
+  }
+  return cut ? SharedString(words.substr(valueStart, valueEnd - valueStart)) : SharedString();
 }
+
+// A file name that the target directory is tested with: created and removed again, or, when it
+// exists, left alone while the directory's own permission is tested.
+constexpr const char* probeName = "zolvcopy.ttt";
 
 }  // namespace
 
-int copyDirectoryFiles(const SharedString& source, const SharedString& destination) {
+int copyDirectoryFiles(const SharedString& source, const SharedString& destination,
+                       const SharedString& returnDirectory) {
   StringVector entries = listDirectory(source, "*.*", 1, 0);
-  changeDirectory(savedDirectory);
+  changeDirectory(returnDirectory);
   SharedString prefix = source + "\\";
+  int failures = 0;
   for (const SharedString& listed : entries) {
     // A subdirectory (marked by its line feed) is no file to copy. File names are taken as
     // they stand: here a name may end in a blank.
@@ -36,15 +66,17 @@ int copyDirectoryFiles(const SharedString& source, const SharedString& destinati
     // The listing names every file as the source directory, "\" and the name; only that
     // leading directory is exchanged for the destination.
     if (!listed.startsWith(prefix.view())) continue;
-    copyFileNoOverwrite(listed, destination + listed.tail(source.length() + 1));
+    SharedString copy = destination + listed.tail(source.length() + 1);
+    // A file that is there already is kept, and counts as done.
+    if (copyFileNoOverwrite(listed, copy) != SystemResult::ok && !fileExists(copy)) ++failures;
   }
-  return 0;
+  return failures;
 }
 
 void handleCopyProject(Request& request) {
-  SharedString remote = getEnvString("REMOTE_ADDR");
-  if (remote != "127.0.0.1") {
-    request.setMessage(17, remote);
+  SharedString source;
+  if (!isLocalRequest(request, source)) {
+    request.setMessage(17, source);
     return;
   }
 
@@ -55,8 +87,15 @@ void handleCopyProject(Request& request) {
     request.setMessage(23);
     return;
   }
+  // A copy into the part before the blank would go where the user never asked.
+  if (SharedString received = blankCutTarget(request); !received.empty()) {
+    request.setMessage(24, received);
+    return;
+  }
 
-  directorySaved = getWorkingDirectory(savedDirectory) == SystemResult::ok;
+  // The working directory as the operation found it; every listing returns to it.
+  SharedString savedDirectory;
+  bool directorySaved = getWorkingDirectory(savedDirectory) == SystemResult::ok;
   bool exists;
   if (directorySaved) {
     exists = changeDirectory(target) == SystemResult::ok;
@@ -83,22 +122,36 @@ void handleCopyProject(Request& request) {
       return;
     }
   }
+  if (probeWritable(target + "\\" + probeName) != SystemResult::ok) {
+    request.setMessage(24, target);
+    return;
+  }
 
   SharedString list = dirs;
-  list.translate(';', ' ');
   list.translate('/', '\\');
-  SharedString first = list.word(1);
-  int result = 0;
+  std::string_view entries = list.view();
+  SharedString first;
+  int failures = 0;
   // The listings move the working directory; without the saved one nothing is copied.
-  int count = directorySaved ? list.wordCount() : 0;
-  for (int n = 1; n <= count; ++n) {
-    SharedString entry = list.word(n);
-    SharedString destinationPart = entry;
-    destinationPart.replace(first.view(), "");
-    if (refusedEntry(entry, destinationPart)) continue;
-    SharedString destination = target + destinationPart;
+  for (size_t at = 0; directorySaved && at < entries.size();) {
+    size_t end = entries.find(';', at);
+    if (end == std::string_view::npos) end = entries.size();
+    SharedString entry(entries.substr(at, end - at));
+    at = end + 1;
+    entry.trim();
+    if (entry.empty()) continue;
+    if (first.empty()) first = entry;
+    if (!isConfinedPart(entry)) continue;
+    // Every other entry lies under the first and goes to the same place under the target; one
+    // that does not would be written beside the target, and is passed over.
+    SharedString destination = target;
+    if (entry != first) {
+      SharedString under = first.endsWith("\\") ? first : first + "\\";
+      if (!entry.startsWith(under.view())) continue;
+      destination += "\\" + entry.tail(under.length() + 1);
+    }
     createDirectory(destination);  // the first entry's destination is the target itself
-    result = copyDirectoryFiles(globalConfig.samplesDir + entry, destination);
+    failures += copyDirectoryFiles(globalConfig.samplesDir + entry, destination, savedDirectory);
   }
-  request.setMessage(27, decimalText(result));
+  request.setMessage(27, SharedString(std::to_string(failures)));
 }

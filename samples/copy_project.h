@@ -6,11 +6,18 @@
 
 struct Request;
 
-// Answers a local request: copies the directories of "dirs" (under the samples directory) flat
-// into "targetdir", after asking with the confirmation page when the target does not exist.
-// The body receives the message page of the outcome; the target frame stays empty.
+// Answers a local request (isLocalRequest): copies the directories of "dirs" (under the samples
+// directory; the first is the project's own, the others lie under it) flat into "targetdir"
+// and the matching directories under it, after asking with the confirmation page when the
+// target does not exist. Entries that are not confined parts or not under the first are passed
+// over. The body receives the message page of the outcome: message 27 with the number of files
+// that could not be written, message 24 for a target that cannot be created or written, or
+// whose value a blank cut short. The target frame stays empty. Reads globalConfig's samplesDir
+// and programFile; the working directory is the same on return.
 void handleCopyProject(Request& request);
 
-// Copies the files directly in `source` into `destination`, never replacing a file there.
-// Failures of single files are not reported; answers 0.
-int copyDirectoryFiles(const SharedString& source, const SharedString& destination);
+// Copies the files directly in `source` into `destination`, never replacing a file there, and
+// makes `returnDirectory` the working directory again after listing `source`. Answers the
+// number of files that could not be written; a file kept because it exists counts as done.
+int copyDirectoryFiles(const SharedString& source, const SharedString& destination,
+                       const SharedString& returnDirectory);

@@ -3,11 +3,10 @@
 #include "samples/show.h"
 
 #include "config/config.h"
-#include "platform/environment.h"
 #include "platform/file.h"
 #include "request/html.h"
+#include "request/path_part.h"
 #include "request/request.h"
-#include "samples/sample_paths.h"
 #include "store/nav_database.h"
 
 namespace {
@@ -17,9 +16,6 @@ int32_t recordNumberOf(const SharedString& word) {
   int64_t value = leadingDecimal(word);
   return (value > INT32_MAX || value < -INT32_MAX) ? 0 : static_cast<int32_t>(value);
 }
-
-// A directory or file part that would lead out of the samples directory.
-bool refusedPart(const SharedString& part) { return hasParentPart(part) || part.contains(':'); }
 
 SharedString readWhole(File& file) {
   std::string bytes;
@@ -41,10 +37,7 @@ int isDisplayableText(const SharedString& text) {
 }
 
 void handleShow(Request& request) {
-  SharedString unused;
-  request.target = "content";
-  if (!lookupEnvironment("HTTP_REFERER", unused) && !lookupEnvironment("REFERER_URL", unused))
-    request.target = SharedString();
+  request.target = request.refererGiven ? "content" : "";
 
   SharedString directory;
   int dollar = request.file.find('$');
@@ -62,11 +55,11 @@ void handleShow(Request& request) {
 
   SharedString relative = directory + "\\" + request.file;
   SharedString path = globalConfig.samplesDir + relative;
-  // Without a samples directory a leading separator would make the path absolute.
-  bool absolute =
-      globalConfig.samplesDir.empty() && (relative.startsWith("\\") || relative.startsWith("/"));
+  // Without a samples directory an empty directory part would leave "\" + file, an absolute
+  // path.
+  bool absolute = globalConfig.samplesDir.empty() && directory.empty();
   File source;
-  if (!refusedPart(directory) && !refusedPart(request.file) && !absolute)
+  if (isConfinedPart(directory) && isConfinedPart(request.file) && !absolute)
     source = File::openRead(path, FileMode::text);
   if (!source.isOpen()) {
     request.setMessage(9, path);

@@ -2,11 +2,9 @@
 #include "store/zip_reader.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "config/config.h"
 #include "platform/file.h"
 
 namespace ZipReader {
@@ -69,14 +67,15 @@ int32_t findEnd() {
 }
 
 // The local header offset of the entry named `name`, or -1; zipFile then stands at that
-// header. Lower-cases the name in place up to its first NUL.
+// header. The whole name is compared, a NUL byte included, so that a name cut at a NUL never
+// finds the shorter member. Lower-cases the name in place.
 int32_t findEntry(SharedString& name) {
   int64_t position = zipCentralDirectory;
   if (!zipFile.seek(position, SeekFrom::start)) return -1;
 
-  size_t wantedLength = std::strlen(name.c_str());
+  size_t wantedLength = name.view().size();
   for (size_t i = 0; i < wantedLength; ++i) name.raw()[i] = lowerChar(name.raw()[i]);
-  std::string_view wanted(name.c_str(), wantedLength);
+  std::string_view wanted = name.view();
 
   std::vector<char> variable;
   for (;;) {
@@ -163,8 +162,7 @@ int extract(const char* archivePath, SharedString* name, ZipMember& member) {
 
 }  // namespace ZipReader
 
-InsertBuffer zipMemberToBuffer(SharedString& name) {
-  SharedString archivePath = globalConfig.docRoot + globalConfig.zipName;
+InsertBuffer zipMemberToBuffer(const SharedString& archivePath, SharedString& name) {
   ZipMember member;
   int result = ZipReader::extract(archivePath.c_str(), &name, member);
   InsertBuffer buffer;
@@ -175,7 +173,7 @@ InsertBuffer zipMemberToBuffer(SharedString& name) {
   return buffer;
 }
 
-SharedString zipMemberToString(SharedString& name) {
-  InsertBuffer buffer = zipMemberToBuffer(name);
+SharedString zipMemberToString(const SharedString& archivePath, SharedString& name) {
+  InsertBuffer buffer = zipMemberToBuffer(archivePath, name);
   return SharedString(buffer.text.get());
 }

@@ -40,20 +40,20 @@ constexpr int zipBadMember = 5;
 namespace ZipReader {
 
 // Reads the stored member `name` of the archive at the Windows-form `archivePath` into
-// `member`. The name is matched without regard to the case of 'A'-'Z' and is lower-cased in
-// place (up to its first NUL). Answers 0 when read; 1 for a null argument; 2 when the archive
-// does not open; 3 when it has no end record; 4 when the member is not in its central
+// `member`. The whole name, a NUL byte included, is matched without regard to the case of
+// 'A'-'Z' and is lower-cased in place. Answers 0 when read; 1 for a null argument; 2 when the
+// archive does not open; 3 when it has no end record; 4 when the member is not in its central
 // directory; 5 when the member's local header is bad, it is not stored uncompressed, or its
 // bytes do not lie inside the archive. The archive is closed again before this returns.
 int extract(const char* archivePath, SharedString* name, ZipMember& member);
 
 }  // namespace ZipReader
 
-// The member `name` of the documentation archive (docRoot + zipName) as a buffer with no
+// The member `name` of the archive at the Windows-form `archivePath` as a buffer with no
 // insertions, or the one-digit result code ("1" to "5") as a text of length 1. Lower-cases the
 // caller's `name` in place.
-InsertBuffer zipMemberToBuffer(SharedString& name);
+InsertBuffer zipMemberToBuffer(const SharedString& archivePath, SharedString& name);
 
 // The text that zipMemberToBuffer gives for `name`, up to its first NUL byte. Lower-cases the
 // caller's `name` in place.
-SharedString zipMemberToString(SharedString& name);
+SharedString zipMemberToString(const SharedString& archivePath, SharedString& name);

@@ -179,6 +179,8 @@ TEST_F(ArchiveOperations, CheckReportsOnlyThroughTheExitStatus) {
       {"/w/db/c/0/more+index.htm", 217},
       {"/w/db/c/0/missing.htm", 217},
       {"/w/db/c/0/img", 217},
+      // The name goes on after the NUL: it is not the member's.
+      {"/w/db/c/0/index.htm%00junk", 217},
   };
   for (const Case& c : cases) {
     RunResult r = runProgram(run(c.path));

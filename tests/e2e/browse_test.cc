@@ -42,6 +42,13 @@ TEST_F(Samples, BrowseRefusals) {
             htmlHeader + head +
                 "<h2>Local requests only</h2><p>The development environment can only be "
                 "started from this machine, not from ::1.</p></body></html>");
+  // A page of another site, open in the local browser.
+  EXPECT_EQ(runProgram(post(request, {{"HTTP_HOST", "127.0.0.1:8080"},
+                                      {"HTTP_ORIGIN", "http://evil.example:8081"}}))
+                .output,
+            htmlHeader + head +
+                "<h2>Local requests only</h2><p>The development environment can only be "
+                "started from this machine, not from http://evil.example:8081.</p></body></html>");
   std::string climbing = windowsPath(samples + "\\..\\..\\hello.qcf");
   EXPECT_EQ(runProgram(post("op=browse&file=hello.qcf&dirs=..\\..")).output,
             cannotStart + climbing + ".</p></body></html>");

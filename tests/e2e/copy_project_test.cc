@@ -1,5 +1,7 @@
 // The "copyprj" operation run as the web server runs it: the confirmation dialogue, the copy
 // and the entries that are passed over.
+#include <fcntl.h>
+
 #include "tests/e2e/samples_fixture.h"
 
 using namespace testing_support;
@@ -7,6 +9,17 @@ using namespace testing_support;
 namespace {
 
 using Samples = SamplesRun;
+
+std::string copiedText(const std::string& failures) {
+  return "<h2>Project copied</h2><p>Files that could not be written: " + failures +
+         ". Files already in the directory were kept.</p></body></html>";
+}
+
+std::string cannotCopyThere(const std::string& directory) {
+  return htmlHeader + head + "<h2>Cannot copy there</h2><p>The project cannot be copied into " +
+         "the directory " + directory +
+         ": it cannot be created or written, or its name holds a blank.</p></body></html>";
+}
 
 TEST_F(Samples, CopyProjectAsksThenCopies) {
   std::string target = dir / "copy";
@@ -26,8 +39,7 @@ TEST_F(Samples, CopyProjectAsksThenCopies) {
   EXPECT_FALSE(std::filesystem::exists(target));
 
   RunResult copied = runProgram(post(request + "&create=yes"));
-  EXPECT_EQ(copied.output,
-            htmlHeader + head + "<h2>Project copied</h2><p>Copy result: 0.</p></body></html>");
+  EXPECT_EQ(copied.output, htmlHeader + head + copiedText("0"));
   EXPECT_EQ(readFile(target + "/hello.cpp"), "int main()\r\n{\r\n}\r\n");
   EXPECT_EQ(readFile(target + "/res/hello.ico"), "icon");
 
@@ -43,6 +55,113 @@ TEST_F(Samples, CopyProjectAsksThenCopies) {
   EXPECT_EQ(remote.output, htmlHeader + head +
                                "<h2>Local requests only</h2><p>Projects can only be copied from "
                                "this machine, not from 10.1.2.3.</p></body></html>");
+}
+
+TEST_F(Samples, CopyWritesOnlyInsideTheTarget) {
+  std::string base = dir / "T";
+  makeDirectories(base);
+  writeFile(samples + "/EVIL/evil.txt", "evil");
+  // An entry that is not under the first would be written beside the target.
+  RunResult r = runProgram(post("op=copyprj&targetdir=" + base + "/b&create=yes&dirs=hello;EVIL"));
+  EXPECT_EQ(r.output, htmlHeader + head + copiedText("0"));
+  EXPECT_EQ(readFile(base + "/b/hello.cpp"), "int main()\r\n{\r\n}\r\n");
+  EXPECT_FALSE(std::filesystem::exists(base + "/bEVIL"));
+  EXPECT_FALSE(std::filesystem::exists(base + "/b/evil.txt"));
+  runProgram(post("op=copyprj&targetdir=" + base + "/c&create=yes&dirs=hello/res;hello"));
+  EXPECT_EQ(readFile(base + "/c/hello.ico"), "icon");
+  EXPECT_FALSE(std::filesystem::exists(base + "/chello"));
+  EXPECT_FALSE(std::filesystem::exists(base + "/c/hello.cpp"));
+
+  // A blank inside the value (a decoded "%20" or "+") would cut it: the copy is refused, and
+  // the message names the whole value as received.
+  for (const char* blank : {"%20", "+"}) {
+    r = runProgram(
+        post("op=copyprj&targetdir=" + base + "/my" + blank + "project&create=yes&dirs=hello"));
+    EXPECT_EQ(r.output, cannotCopyThere(base + "/my project")) << blank;
+  }
+  EXPECT_FALSE(std::filesystem::exists(base + "/my"));
+}
+
+TEST_F(Samples, CopyResultCountsTheFilesNotWritten) {
+  std::string target = dir / "T";
+  std::string request = "op=copyprj&targetdir=" + target + "&dirs=hello;hello/res";
+  makeDirectories(target);
+  // "res" is taken by a file, so the icon has nowhere to go.
+  writeFile(target + "/res", "a file");
+  EXPECT_EQ(runProgram(post(request)).output, htmlHeader + head + copiedText("1"));
+  EXPECT_EQ(readFile(target + "/hello.qcf"), "project");
+  // Every file there already: kept, and nothing counts as failed.
+  std::filesystem::remove(target + "/res");
+  writeFile(target + "/hello.cpp", "mine");
+  EXPECT_EQ(runProgram(post(request)).output, htmlHeader + head + copiedText("0"));
+  EXPECT_EQ(runProgram(post(request)).output, htmlHeader + head + copiedText("0"));
+  EXPECT_EQ(readFile(target + "/hello.cpp"), "mine");
+  EXPECT_EQ(readFile(target + "/res/hello.ico"), "icon");
+
+  // A target where nothing can be created (a read-only directory is writable to root, and is
+  // then passed over).
+  makeDirectories(dir / "ro");
+  chmod((dir / "ro").c_str(), 0555);
+  for (const std::string& unwritable : {std::string("/proc/1"), dir / "ro"}) {
+    std::string trial = unwritable + "/trial";
+    int fd = open(trial.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd >= 0) {
+      close(fd);
+      unlink(trial.c_str());
+      continue;
+    }
+    EXPECT_EQ(runProgram(post("op=copyprj&targetdir=" + unwritable + "&dirs=hello")).output,
+              cannotCopyThere(unwritable));
+  }
+  chmod((dir / "ro").c_str(), 0755);
+}
+
+TEST_F(Samples, CopyFromAPageOfAnotherSiteIsRefused) {
+  std::string target = dir / "T";
+  makeDirectories(target);
+  std::string request = "op=copyprj&file=hello.qcf&targetdir=" + target + "&dirs=hello";
+  const std::string notLocal =
+      htmlHeader + head +
+      "<h2>Local requests only</h2><p>Projects can only be copied from this machine, not from ";
+  const std::string copied = htmlHeader + head + copiedText("0");
+  const std::string here = "127.0.0.1:8080";
+  const struct {
+    std::map<std::string, std::string> env;
+    std::string answer;
+  } cases[] = {
+      // The server's own pages, and clients that send neither header.
+      {{{"HTTP_HOST", here}, {"HTTP_ORIGIN", "http://127.0.0.1:8080"}}, copied},
+      {{{"HTTP_HOST", here}, {"HTTP_REFERER", "http://127.0.0.1:8080/cgi-bin/qnczolv"}}, copied},
+      {{{"HTTP_HOST", "LocalHost"}, {"HTTP_ORIGIN", "http://localhost"}}, copied},
+      {{{"SERVER_NAME", "127.0.0.1"},
+        {"SERVER_PORT", "8080"},
+        {"HTTP_ORIGIN", "http://127.0.0.1:8080"}},
+       copied},
+      {{{"HTTP_HOST", here}}, copied},
+      // Another site, another port, an origin that names no host.
+      {{{"HTTP_HOST", here}, {"HTTP_ORIGIN", "http://evil.example:8081"}},
+       notLocal + "http://evil.example:8081.</p></body></html>"},
+      {{{"HTTP_HOST", here}, {"HTTP_ORIGIN", "http://127.0.0.1:8081"}},
+       notLocal + "http://127.0.0.1:8081.</p></body></html>"},
+      {{{"HTTP_HOST", here}, {"HTTP_REFERER", "http://evil.example/page.htm"}},
+       notLocal + "http://evil.example/page.htm.</p></body></html>"},
+      {{{"HTTP_HOST", here}, {"HTTP_ORIGIN", "null"}}, notLocal + "null.</p></body></html>"},
+      {{{"HTTP_HOST", here}, {"HTTP_ORIGIN", "http://127.0.0.1:8080@evil.example"}},
+       notLocal + "http://127.0.0.1:8080@evil.example.</p></body></html>"},
+      {{{"SERVER_NAME", "127.0.0.1"},
+        {"SERVER_PORT", "80"},
+        {"HTTP_ORIGIN", "http://127.0.0.1:8080"}},
+       notLocal + "http://127.0.0.1:8080.</p></body></html>"},
+      {{{"HTTP_ORIGIN", "http://127.0.0.1:8080"}},
+       notLocal + "http://127.0.0.1:8080.</p></body></html>"},
+  };
+  for (const auto& [env, answer] : cases) {
+    std::filesystem::remove_all(target);
+    makeDirectories(target);
+    RunResult r = runProgram(post(request, env));
+    EXPECT_EQ(r.output, answer) << env.begin()->second << " " << env.rbegin()->second;
+    EXPECT_EQ(std::filesystem::exists(target + "/hello.cpp"), answer == copied) << r.output;
+  }
 }
 
 }  // namespace

@@ -285,6 +285,11 @@ TEST_F(Extract, FailuresAnswerMessagePages) {
                                    "samples/p.qcf;1#hl\">"))
       << r.output;
   EXPECT_NE(r.output.find("<h2>Project file samples/p.qcf;1</h2>"), std::string::npos);
+  // A NUL in the name is written where it stands; the name is not the member's before it.
+  EXPECT_EQ(get("/w/db/Extract/0/abc%00def.htm").output,
+            html + head + "File abc&#65533;def.htm not in zip file " + archive());
+  EXPECT_EQ(get("/w/db/Extract/3/tasks/t1.htm%00zz", {{"HTTP_REFERER", fromTree}}).output,
+            html + head + "File tasks/t1.htm&#65533;zz not in zip file " + archive());
   std::filesystem::remove(root() + "/zolv.zip");
   EXPECT_EQ(get("/w/db/Extract/0/tasks/t1.htm").output,
             html + head + "Database " + archive() + " could not be opened");

@@ -28,4 +28,23 @@ TEST_F(Samples, ShowDisplaysASampleSource) {
                 " could not be opened.</p></body></html>");
 }
 
+TEST_F(Samples, ShowJudgesTheNameTheFileSystemWouldOpen) {
+  // Cut at the NUL, the name would open hello.cpp and send it raw as an HTML page.
+  RunResult r = runProgram(path("/w/db/Show/0/hello.cpp%00.htm$hello"));
+  EXPECT_EQ(r.output, htmlHeader + head + "<h2>File not found</h2><p>The sample file " + samples +
+                          "\\hello\\hello.cpp&#65533;.htm could not be opened.</p></body></html>");
+}
+
+TEST_F(Samples, ListedFileNamesAreText) {
+  buildNavDatabase(dir / "doc", "qncpp",
+                   "%base-level 2\nSamples | samples.htm\n  Hello | ~hello\n");
+  writeFile(samples + "/hello/<img src=x onerror=alert(1)>\".cpp", "x");
+  RunResult r = runProgram(path("/w/db/ExpandH/3/3/0"));
+  const std::string name = "&lt;img src=x onerror=alert(1)&gt;&quot;.cpp";
+  EXPECT_NE(r.output.find("href=\"../../../Show/3/" + name + "$hello\">" + name + "</a>"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(r.output.find("<img src=x"), std::string::npos);
+}
+
 }  // namespace

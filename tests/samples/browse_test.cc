@@ -32,6 +32,7 @@ class Browse : public SampleFixture {
 
   Request browse(const std::string& data) {
     Request request = Request::parse("", "op=browse " + data);
+    request.readEnvironment();
     handleBrowse(request);
     return request;
   }

@@ -27,6 +27,7 @@ class CopyProject : public SampleFixture {
 
   Request copy(const std::string& data) {
     Request request = Request::parse("", "op=copyprj file=hello.qcf " + data);
+    request.readEnvironment();
     handleCopyProject(request);
     return request;
   }
@@ -64,8 +65,9 @@ TEST_F(CopyProject, CopiesTheListedDirectoriesFlat) {
   EXPECT_EQ(readFile(target + "/res/hello.ico"), "icon");
   EXPECT_FALSE(std::filesystem::exists(target + "/sub"));
   EXPECT_FALSE(std::filesystem::exists(target + "/res/sub"));
-  // An entry that is not under the first lands beside the target's own name.
-  EXPECT_EQ(readFile(target + "other/o.txt"), "other");
+  // An entry that is not under the first is passed over: nothing lands beside the target.
+  EXPECT_FALSE(std::filesystem::exists(target + "other"));
+  EXPECT_FALSE(std::filesystem::exists(target + "/o.txt"));
 }
 
 TEST_F(CopyProject, RelativeTargetAndSamplesDirectory) {

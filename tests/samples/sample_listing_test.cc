@@ -1,11 +1,10 @@
 // listSampleDirectory: the rows of a sample folder, the legends and the working directory.
-#include "samples/sample_listing.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "config/config.h"
+#include "pages/sample_rows.h"
 #include "pages/tree_rows.h"
 #include "platform/directory.h"
 #include "request/request.h"

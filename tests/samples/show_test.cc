@@ -34,6 +34,7 @@ class Show : public SampleFixture {
 
   Request show(const std::string& path) {
     Request request = Request::parse(path, "");
+    request.readEnvironment();
     handleShow(request);
     return request;
   }

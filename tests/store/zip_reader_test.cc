@@ -297,6 +297,7 @@ class DocumentationArchive : public ::testing::Test {
     globalConfig.zipName = "Docs.zip";
   }
   void TearDown() override { globalConfig = saved; }
+  SharedString archive() const { return globalConfig.docRoot + globalConfig.zipName; }
   TempDir dir;
   Config saved;
 };
@@ -306,32 +307,32 @@ TEST_F(DocumentationArchive, MemberAsBufferOrAsString) {
                                     {"nul.htm", std::string("ab\0cd", 5)},
                                     {"one.txt", "7"}});
   SharedString name("dir/PAGE.htm");
-  InsertBuffer page = zipMemberToBuffer(name);
+  InsertBuffer page = zipMemberToBuffer(archive(), name);
   EXPECT_EQ(std::string(page.text.get(), size_t(page.length)), "<html>page</html>");
   EXPECT_EQ(page.count, 0);
   EXPECT_EQ(page.capacity, 4);
   EXPECT_EQ(name, "dir/page.htm");
 
   SharedString nul("NUL.htm");
-  InsertBuffer withNul = zipMemberToBuffer(nul);
+  InsertBuffer withNul = zipMemberToBuffer(archive(), nul);
   EXPECT_EQ(withNul.length, 5);
   EXPECT_EQ(std::string(withNul.text.get(), 5), std::string("ab\0cd", 5));
-  EXPECT_EQ(zipMemberToString(nul), "ab");
+  EXPECT_EQ(zipMemberToString(archive(), nul), "ab");
 
   SharedString one("one.txt");
-  EXPECT_EQ(zipMemberToBuffer(one).length, 1);
+  EXPECT_EQ(zipMemberToBuffer(archive(), one).length, 1);
 
   SharedString missing("Missing.htm");
-  InsertBuffer four = zipMemberToBuffer(missing);
+  InsertBuffer four = zipMemberToBuffer(archive(), missing);
   EXPECT_EQ(four.length, 1);
   EXPECT_EQ(std::string(four.text.get()), "4");
   EXPECT_EQ(missing, "missing.htm");
-  EXPECT_EQ(zipMemberToString(missing), "4");
+  EXPECT_EQ(zipMemberToString(archive(), missing), "4");
 }
 
 TEST_F(DocumentationArchive, MissingArchiveGivesTheDigitTwo) {
   SharedString name("page.htm");
-  InsertBuffer buffer = zipMemberToBuffer(name);
+  InsertBuffer buffer = zipMemberToBuffer(archive(), name);
   EXPECT_EQ(buffer.length, 1);
   EXPECT_EQ(std::string(buffer.text.get()), "2");
   std::string out;

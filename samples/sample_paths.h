@@ -1,8 +1,0 @@
-// Keeping request-derived path parts inside the directory they belong to.
-#pragma once
-
-#include "platform/shared_string.h"
-
-// Whether the text, split at "\" and "/", has a part that is exactly "..". The text counts up
-// to its first NUL byte, as the file system reads a path.
-bool hasParentPart(const SharedString& text);
