@@ -1,10 +1,14 @@
 // Request::parse and the parameter look-ups.
 #include "request/request.h"
 
+#include <algorithm>
+
 int pathSlashCount = 0;
 SharedString imagePrefix;
 
 int requestSlashCount() { return pathSlashCount; }
+
+SharedString climbLevels(int levels) { return repeated("../", std::min(levels, deepestClimb)); }
 
 Request Request::parse(const SharedString& path, const SharedString& data) {
   Request request;
@@ -30,7 +34,7 @@ Request Request::parse(const SharedString& path, const SharedString& data) {
   }
   request.file.translate('\\', '/');
 
-  imagePrefix = repeated("../", request.file.count('/') + 2) + "Extract/0/images";
+  imagePrefix = climbLevels(request.file.count('/') + 2) + "Extract/0/images";
 
   request.node = request.words.word(4);
   request.opCode = operationCode(request.opWord);

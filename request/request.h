@@ -75,6 +75,13 @@ extern int pathSlashCount;
 extern SharedString imagePrefix;
 int requestSlashCount();
 
+// The most levels that a page's relative links climb, far more than any real page path has.
+constexpr int deepestClimb = 64;
+// "../" once for each of `levels` levels, at most deepestClimb times; empty for 0 or less.
+// Every prefix that climbs back from the request's path is made here, so that a request path
+// of a million separators cannot put a million "../" into every row of a page.
+SharedString climbLevels(int levels);
+
 // The operation code of an op word.
 OperationCode operationCode(const SharedString& opWord);
 

@@ -79,7 +79,7 @@ int extensionPosition(const SharedString& name) {
 }  // namespace
 
 void listSampleDirectory(const NavNode& folder, int skipReadme) {
-  SharedString linkPrefix = repeated("../", requestSlashCount() - 3);
+  SharedString linkPrefix = climbLevels(requestSlashCount() - 3);
 
   // A message page, thrown away, opens the catalog that the legends come from.
   Request scratch;
