@@ -108,9 +108,7 @@ bool emitPathRow(NavNode& node) {
 
 }  // namespace
 
-void setClimbPrefix(const SharedString& path) {
-  climbPrefix += climbLevels(path.count('/'));
-}
+void setClimbPrefix(const SharedString& path) { climbPrefix += climbLevels(path.count('/')); }
 
 void build(NavNode& node) {
   startTree();
