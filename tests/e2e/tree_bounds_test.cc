@@ -16,6 +16,14 @@ using namespace testing_support;
 
 namespace {
 
+// The address sanitizer keeps freed memory back and pads every block, so the peak memory of a
+// sanitizer build says nothing about the program's own; its bounds are checked in normal builds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool peakMemoryCounts = false;
+#else
+constexpr bool peakMemoryCounts = true;
+#endif
+
 const std::string frameset =
     "<html><frameset cols=\"30%,*\"><frame name=\"nav\" src=\"Expand/root/Tasks\">"
     "<frameset rows=\"60,*\"><frame name=\"banner\" src=\"hgpban.htm\">"
@@ -84,9 +92,11 @@ class TreeBounds : public ::testing::Test {
       EXPECT_EQ(result[k].status, 0) << what;
     }
     EXPECT_LE(result[1].output.size(), size_t(4 * files[1])) << what;
-    EXPECT_LE(double(result[1].peakKilobytes - result[0].peakKilobytes),
-              8 * double(files[1] - files[0]) / 1024)
-        << what;
+    if (peakMemoryCounts) {
+      EXPECT_LE(double(result[1].peakKilobytes - result[0].peakKilobytes),
+                8 * double(files[1] - files[0]) / 1024)
+          << what;
+    }
     return result;
   }
 
@@ -163,7 +173,7 @@ TEST_F(TreeBounds, DeepRequestPathsDoNotMultiplyThePage) {
     EXPECT_LE(added, 2 * requestAdded) << form.what;
     EXPECT_LE(result[1].output.size(), 2 * requestBytes[1] + 8 * size_t(filesBytes())) << form.what;
     // The request is held in a few copies while it is parsed, and no more grows with it.
-    if (form.posted) {
+    if (form.posted && peakMemoryCounts) {
       EXPECT_LE(double(result[1].peakKilobytes - result[0].peakKilobytes), 16 * requestAdded / 1024)
           << form.what;
     }
