@@ -1,9 +1,9 @@
 // The navigation tree builder: walks the database outward from the selected node.
 #include "pages/tree_builder.h"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -16,23 +16,43 @@ int32_t readmeRecord = -1;
 
 namespace {
 
+// A set of record numbers, one bit each. A record past the end of the file is never held: it
+// loads no node, so a walk that reaches it ends there by itself.
+class RecordSet {
+ public:
+  explicit RecordSet(int32_t records = 0) { reset(records); }
+  void reset(int32_t records) {
+    bits_.assign(static_cast<size_t>(std::max(records, 0)) + 1, false);
+  }
+  // Adds the record; false when it was there already.
+  bool insert(int32_t record) {
+    if (record < 0 || static_cast<size_t>(record) >= bits_.size()) return true;
+    if (bits_[static_cast<size_t>(record)]) return false;
+    bits_[static_cast<size_t>(record)] = true;
+    return true;
+  }
+
+ private:
+  std::vector<bool> bits_;
+};
+
 // The records that the walks of the tree being built have reached: the selected node, its
 // ancestors and every sibling or child walked. A walk ends at a record already reached, which
 // in a sound database never happens and in a damaged one is a loop or a crossed link: so each
 // record gets one row, and all walks of one tree together load each record a bounded number
 // of times.
-std::unordered_set<int32_t> walkedRecords;
+RecordSet walkedRecords;
 // The first children that sample folders on the path showed. They are kept apart, since a
 // folder's first child shows after the folder and again in its own place on the path.
-std::unordered_set<int32_t> folderChildren;
+RecordSet folderChildren;
 
 // Notes a record as reached; false when it had been reached already.
-bool firstVisit(int32_t record) { return walkedRecords.insert(record).second; }
+bool firstVisit(int32_t record) { return walkedRecords.insert(record); }
 
-void startTree() {
+void startTree(int32_t slot) {
   startRows();
-  walkedRecords.clear();
-  folderChildren.clear();
+  walkedRecords.reset(NavDatabase::recordCount(slot));
+  folderChildren.reset(NavDatabase::recordCount(slot));
 }
 
 NavNode loadNode(int32_t record, int32_t slot) {
@@ -111,7 +131,7 @@ bool emitPathRow(NavNode& node) {
 void setClimbPrefix(const SharedString& path) { climbPrefix += climbLevels(path.count('/')); }
 
 void build(NavNode& node) {
-  startTree();
+  startTree(node.slot);
   firstVisit(node.record);
   emitAncestors(node);
   emitPriorSiblings(node);
@@ -122,7 +142,7 @@ void build(NavNode& node) {
 }
 
 void buildForParent(NavNode& node) {
-  startTree();
+  startTree(node.slot);
   if (node.parent) {
     NavNode parent = loadNode(node.parent, node.slot);
     build(parent);
@@ -185,7 +205,7 @@ void emitPathNode(NavNode& node) {
     auto child = std::make_unique<NavNode>(current->child, current->slot);
     bool loaded = child->load() == 1;
     folders.push_back({current, std::move(child), loaded});
-    if (!loaded || !folderChildren.insert(folders.back().child->record).second) break;
+    if (!loaded || !folderChildren.insert(folders.back().child->record)) break;
     current = folders.back().child.get();
   }
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
@@ -217,10 +237,10 @@ void emitFollowingSiblings(const NavNode& node) {
 void emitAncestorsFollowingSiblings(const NavNode& node) {
   // The same climb as emitAncestors, which has noted these records already: this one keeps
   // its own, to end where that one ended.
-  std::unordered_set<int32_t> climbed{node.record};
+  RecordSet climbed(NavDatabase::recordCount(node.slot));
+  climbed.insert(node.record);
   NavNode from = node;
-  while (from.level >= NavDatabase::firstShownLevel && from.parent &&
-         climbed.insert(from.parent).second) {
+  while (from.level >= NavDatabase::firstShownLevel && from.parent && climbed.insert(from.parent)) {
     NavNode parent = loadNode(from.parent, node.slot);
     emitFollowingSiblings(parent);
     from = std::move(parent);
