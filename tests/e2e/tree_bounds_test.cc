@@ -180,6 +180,21 @@ TEST_F(TreeBounds, DeepRequestPathsDoNotMultiplyThePage) {
   }
 }
 
+// The database word and the frame parameter go in at every placeholder of the page, and a
+// file may hold one in every title: the request's values are cut to a name's length first.
+TEST_F(TreeBounds, RequestValuesRepeatedInThePageAreCut) {
+  std::string description = "%base-level 2\nPart | nofile\n";
+  for (int i = 1; i <= 200; ++i)
+    description += "  T " + repeat("%Database%op=Expand+", 5) + " | @p.htm?op=Expand+\n";
+  database(description);
+  std::string path = "/w/" + repeat("d", 50'000) + "/Expand/3/x.htm/frame=" + repeat("f", 50'000);
+  RunResult r = get(path);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.output.find(repeat("d", 64) + "op=Expand+frame=" + repeat("f", 64) + "+"),
+            std::string::npos);
+  EXPECT_LE(r.output.size(), 2 * path.size() + 8 * size_t(filesBytes()));
+}
+
 // Links that loop, or point into another part of the level, in files of two sizes: each record
 // names at most one row of the page (two for a sample folder's first child, which shows after
 // its folder and in its own place), and the page and the peak memory grow with the file.
