@@ -123,12 +123,14 @@ NavLayout navLayouts[slotCount];
 
 namespace {
 
-// The owner of each continuation record read since the file opened: the node whose field it
-// extends and the chain walk that last read it. A sound file gives every piece to one field;
-// in a damaged one a piece that another node's chain reaches, or that its own chain reaches
-// again, ends that chain. So the fields of all nodes together hold no more than the file does.
+// The owner of each continuation record read since the file opened: the node and the field
+// (its flag bit) that the piece extends, and the chain walk that last read it. A sound file
+// gives every piece to one field; in a damaged one a piece that another field's chain reaches,
+// or that its own chain reaches again, ends that chain. So the fields of all nodes together
+// hold no more than the file does.
 struct PieceOwner {
   int32_t node;
+  int32_t field;
   uint64_t chain;
 };
 std::unordered_map<int32_t, PieceOwner> pieceOwners;
@@ -137,13 +139,14 @@ uint64_t chainsWalked = 0;
 // A new walk along one field's chain.
 uint64_t startChain() { return ++chainsWalked; }
 
-// Whether record n may extend the field of node `owner` in chain walk `chain`; records it so.
-bool claimPiece(int32_t n, int32_t owner, uint64_t chain) {
+// Whether record n may extend field `field` of node `node` in chain walk `chain`; notes it so.
+bool claimPiece(int32_t n, int32_t node, int32_t field, uint64_t chain) {
   if (n == 0) return false;
-  auto [entry, added] = pieceOwners.try_emplace(n, PieceOwner{owner, chain});
+  auto [entry, added] = pieceOwners.try_emplace(n, PieceOwner{node, field, chain});
   if (added) return true;
-  if (entry->second.node != owner || entry->second.chain == chain) return false;
-  entry->second.chain = chain;  // the same node loaded again
+  PieceOwner& owner = entry->second;
+  if (owner.node != node || owner.field != field || owner.chain == chain) return false;
+  owner.chain = chain;  // the same node loaded again
   return true;
 }
 
@@ -266,7 +269,8 @@ int32_t NavNode::load() {
 
 void NavNode::readContinuations() {
   auto appendChain = [&](int32_t n, int32_t bit, SharedString& field) {
-    for (uint64_t chain = NavDatabase::startChain(); NavDatabase::claimPiece(n, record, chain);) {
+    for (uint64_t chain = NavDatabase::startChain();
+         NavDatabase::claimPiece(n, record, bit, chain);) {
       SharedString text = NavDatabase::readRecord(n, slot);
       if (text.empty()) return;
       field += text.tail(10);

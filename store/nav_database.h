@@ -72,8 +72,8 @@ struct NavNode {
   // record is 0, cannot be read or lacks nodeInUse (then only `flags` may have changed).
   int32_t load();
   // Appends the title chain and then the file chain to `title` and `file`; called by load.
-  // Each continuation record extends the field of one node only, so a chain ends at a record
-  // that it has read already (a loop) or that another node's chain has read since the open.
+  // Each continuation record extends one field of one node, so a chain ends at a record that
+  // it has read already (a loop) or that another field's chain has read since the open.
   void readContinuations();
   // The record number of the first node whose title equals `title`, searching this node and
   // its following siblings, and with `deep` set their children and deeper on down to level 2;

@@ -296,7 +296,7 @@ TEST_F(NavDatabaseTest, LoopingContinuationChainEnds) {
   EXPECT_EQ(loaded(3).title, "A title longer than twelve");  // the piece once
 }
 
-TEST_F(NavDatabaseTest, AContinuationPieceExtendsOneNodesField) {
+TEST_F(NavDatabaseTest, AContinuationPieceExtendsOneField) {
   // One's title continues in record 5; Two's title chain and One's file chain enter it too.
   NavFiles files = build(
       "%L0 8\n%L1 12\nRoot | r.htm\n  One with a long title | one.htm\n"
@@ -308,9 +308,11 @@ TEST_F(NavDatabaseTest, AContinuationPieceExtendsOneNodesField) {
   EXPECT_EQ(two.title, "Two");
   EXPECT_EQ(two.file, "two.htm");
   EXPECT_EQ(loaded(3).title, one.title);  // loaded again, the node keeps its piece
-  // A fresh open forgets who read what: the node read first owns the piece.
+  // A fresh open forgets who read what: the field read first owns the piece.
   NavDatabase::open(files.nav, 0);
-  EXPECT_EQ(loaded(4).title, "Two         ong title");
+  two = loaded(4);
+  EXPECT_EQ(two.title, "Two         ong title");
+  EXPECT_EQ(two.file, "two.htm");
   EXPECT_EQ(loaded(3).title, "One with a l");
 }
 
