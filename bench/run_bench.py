@@ -30,9 +30,10 @@ REFERER_HOST = "http://localhost/cgi-bin/"
 
 
 class Case:
-    def __init__(self, name, argv, env=None, status=0, check=None, note=""):
+    def __init__(self, name, argv, env=None, status=0, check=None, note="", damaged=False):
         self.name, self.argv, self.env, self.status, self.check = name, argv, env, status, check
         self.note = note
+        self.damaged = damaged  # a damaged file: --compare expects other answers than before
         self.wall, self.cpu = [], []
         self.problem = None
 
@@ -184,10 +185,43 @@ def make_cases(data, zolv, manifest):
              note=f"{os.path.getsize(nav) / 1e6:.1f} MB"),
         Case("true", [tool("true")], check=anything, note="process start of /bin/true"),
     ]
+    cases += looping_tree_cases(data, zolv)
     for case in cases:
         if case.env is None:
             case.env = {"LANG": "C"}
     return cases
+
+
+# ----- a damaged navigation file whose links loop ---------------------------------------------
+
+LOOP_SIBLINGS = 830  # records of 192 bytes: a 160 KB file
+
+
+def looping_tree_cases(data, zolv):
+    """Expand of the last of a level of siblings whose parent is itself and whose prior and next
+    links run round the level: every walk meets the loop."""
+    folder = os.path.join(data, "loop")
+    nav = os.path.join(folder, "zolv.nav")
+    if not os.path.exists(nav):
+        last = LOOP_SIBLINGS + 2
+        lines = ["%base-level 2", "Level | nofile"]
+        for i in range(1, LOOP_SIBLINGS + 1):
+            links = {1: f" {{prior={last}}}", LOOP_SIBLINGS: f" {{parent={last} next=3}}"}
+            lines.append(f"  Sibling {i} | loop/s{i}.htm{links.get(i, '')}")
+        nav_bytes, tch_bytes, _ = make_docset.navbuild.build("\n".join(lines) + "\n")
+        os.makedirs(folder, exist_ok=True)
+        with open(nav, "wb") as f:
+            f.write(nav_bytes)
+        with open(os.path.join(folder, "zolv.tch"), "wb") as f:
+            f.write(tch_bytes)
+    size = os.path.getsize(nav) // 1024
+    return [
+        Case("expand-loop", [zolv],
+             cgi_env(folder, zolv, f"/w/db/Expand/{LOOP_SIBLINGS + 2}/0"),
+             check=expect_tree(LOOP_SIBLINGS), damaged=True,
+             note=f"looping links, {LOOP_SIBLINGS} rows"),
+        Case("cat-loop-nav", [tool("cat"), nav], check=anything, note=f"{size} KB"),
+    ]
 
 
 # (numerator, denominator, goal or None)
@@ -199,6 +233,7 @@ RATIOS = [
     ("c", "unzip-t", 1.0),
     ("expand-sibling", "cat-nav", 3.0),
     ("expand-root", "cat-nav", None),
+    ("expand-loop", "cat-loop-nav", 5.0),
     ("floor", "true", None),
 ]
 
@@ -298,6 +333,9 @@ def compare(cases, zolv, other):
     differ = 0
     for case in cases:
         if case.argv[0] != zolv:
+            continue
+        if case.damaged:
+            print(f"{case.name:16} skipped (a damaged file, answered differently by design)")
             continue
         results = [subprocess.run([program] + case.argv[1:], env=case.env, capture_output=True,
                                   stdin=subprocess.DEVNULL) for program in (zolv, other)]

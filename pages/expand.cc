@@ -25,6 +25,10 @@ void appendAnchor(SharedString& page, int32_t record) {
   page += "\">";
 }
 
+// The most bytes of a request value that the page puts in at each of its placeholders, far more
+// than a database or frame name needs: the file may hold a placeholder in every title.
+constexpr int longestPlaceholderValue = 64;
+
 bool isFileRow(RowKind kind) { return kind >= rowQcfFile && kind <= rowHFile; }
 
 // The icon of a node row: an arrow link for a node with children, else a document icon.
@@ -150,6 +154,7 @@ SharedString writeHtml() {
 
 void handleExpand(Request& request) {
   NavTree::setClimbPrefix(request.file);
+  const bool databaseNamed = !request.database.empty();
   if (request.database.empty()) {
     request.database = globalConfig.docRoot + globalConfig.navName;
     request.database.replace(".nav", "");
@@ -187,9 +192,12 @@ void handleExpand(Request& request) {
   NavTree::build(node);
   request.body = NavTree::writeHtml();
 
-  request.body.replace("%Database%", escapeHtml(request.database).view());
-  request.body.replace("op=Expand+",
-                       ("op=Expand+frame=" + escapeHtml(request.frameParam) + "+").view());
+  // The default database name is the server's own; names from the request are cut.
+  SharedString database =
+      databaseNamed ? request.database.head(longestPlaceholderValue) : request.database;
+  request.body.replace("%Database%", escapeHtml(database).view());
+  SharedString frame = request.frameParam.head(longestPlaceholderValue);
+  request.body.replace("op=Expand+", ("op=Expand+frame=" + escapeHtml(frame) + "+").view());
   NavDatabase::close();
 
   if (request.opWord.startsWith("ExpandHBan") && request.opWord.length() > 10) {

@@ -72,7 +72,7 @@ void rewriteBanner(SharedString& body, const SharedString& climb) {
 void handleReframe(Request& request, char letter) {
   int n = request.words.wordCount() - request.backslashCount;
   if (request.words.contains("m=")) --n;
-  SharedString climb = repeated("../", n - 5);
+  SharedString climb = climbLevels(n - 5);
 
   SharedString anchorValue = request.param("m");
   SharedString anchor = anchorValue.empty() ? SharedString() : "#" + escapeHtml(anchorValue);

@@ -36,7 +36,7 @@ int extensionPosition(const SharedString& name) {
 }  // namespace
 
 void listSampleDirectory(const NavNode& folder, int skipReadme) {
-  SharedString linkPrefix = repeated("../", requestSlashCount() - 3);
+  SharedString linkPrefix = climbLevels(requestSlashCount() - 3);
 
   openMessageCatalog();
   qcfLegend = messageText(30, ".qcf Configuration File");

@@ -1,12 +1,14 @@
 // The navigation tree builder: walks the database outward from the selected node.
 #include "pages/tree_builder.h"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "pages/sample_rows.h"
+#include "request/request.h"
 
 namespace NavTree {
 
@@ -14,9 +16,44 @@ int32_t readmeRecord = -1;
 
 namespace {
 
-// The walks follow the database's links; a chain followed for more links than the file holds
-// records is a loop in a damaged file and ends there.
-int32_t walkLimit(const NavNode& node) { return NavDatabase::recordCount(node.slot); }
+// A set of record numbers, one bit each. A record past the end of the file is never held: it
+// loads no node, so a walk that reaches it ends there by itself.
+class RecordSet {
+ public:
+  explicit RecordSet(int32_t records = 0) { reset(records); }
+  void reset(int32_t records) {
+    bits_.assign(static_cast<size_t>(std::max(records, 0)) + 1, false);
+  }
+  // Adds the record; false when it was there already.
+  bool insert(int32_t record) {
+    if (record < 0 || static_cast<size_t>(record) >= bits_.size()) return true;
+    if (bits_[static_cast<size_t>(record)]) return false;
+    bits_[static_cast<size_t>(record)] = true;
+    return true;
+  }
+
+ private:
+  std::vector<bool> bits_;
+};
+
+// The records that the walks of the tree being built have reached: the selected node, its
+// ancestors and every sibling or child walked. A walk ends at a record already reached, which
+// in a sound database never happens and in a damaged one is a loop or a crossed link: so each
+// record gets one row, and all walks of one tree together load each record a bounded number
+// of times.
+RecordSet walkedRecords;
+// The first children that sample folders on the path showed. They are kept apart, since a
+// folder's first child shows after the folder and again in its own place on the path.
+RecordSet folderChildren;
+
+// Notes a record as reached; false when it had been reached already.
+bool firstVisit(int32_t record) { return walkedRecords.insert(record); }
+
+void startTree(int32_t slot) {
+  startRows();
+  walkedRecords.reset(NavDatabase::recordCount(slot));
+  folderChildren.reset(NavDatabase::recordCount(slot));
+}
 
 NavNode loadNode(int32_t record, int32_t slot) {
   NavNode node(record, slot);
@@ -91,12 +128,11 @@ bool emitPathRow(NavNode& node) {
 
 }  // namespace
 
-void setClimbPrefix(const SharedString& path) {
-  climbPrefix += repeated("../", path.count('/'));
-}
+void setClimbPrefix(const SharedString& path) { climbPrefix += climbLevels(path.count('/')); }
 
 void build(NavNode& node) {
-  startRows();
+  startTree(node.slot);
+  firstVisit(node.record);
   emitAncestors(node);
   emitPriorSiblings(node);
   emitPathNode(node);
@@ -106,11 +142,12 @@ void build(NavNode& node) {
 }
 
 void buildForParent(NavNode& node) {
-  startRows();
+  startTree(node.slot);
   if (node.parent) {
     NavNode parent = loadNode(node.parent, node.slot);
     build(parent);
   } else {
+    firstVisit(node.record);
     emitPriorSiblings(node);
     emitCollapsedNode(node);
     emitFollowingSiblings(node);
@@ -120,16 +157,15 @@ void buildForParent(NavNode& node) {
 void emitAncestors(const NavNode& node) {
   // Climbs while the node climbed from lies at the first shown level or deeper; the highest
   // ancestor comes out first, each after its prior siblings (the last one reached without
-  // them).
+  // them). Every ancestor is noted before any sibling walk, so no walk shows one as a sibling.
   struct Ancestor {
     NavNode node;
     bool withPriorSiblings;
   };
   std::vector<Ancestor> ancestors;
-  const int32_t limit = walkLimit(node);
   int32_t parent = node.parent;
   int32_t level = node.level;
-  while (parent && static_cast<int32_t>(ancestors.size()) < limit) {
+  while (parent && firstVisit(parent)) {
     bool climbOn = level >= NavDatabase::firstShownLevel;
     ancestors.push_back({loadNode(parent, node.slot), climbOn});
     if (!climbOn) break;
@@ -148,33 +184,28 @@ void emitPriorSiblings(const NavNode& node) {
   // Held in blocks that never move: an array grown by a fixed step moved every node collected
   // so far at each step, which for a level of thousands of siblings outweighed the reads.
   std::deque<NavNode> siblings;
-  const int32_t limit = walkLimit(node);
-  int32_t link = node.prior;
-  while (link && static_cast<int32_t>(siblings.size()) < limit) {
+  for (int32_t link = node.prior; link && firstVisit(link); link = siblings.back().prior)
     siblings.push_back(loadNode(link, node.slot));
-    link = siblings.back().prior;
-  }
   for (auto it = siblings.rbegin(); it != siblings.rend(); ++it) emitCollapsedNode(*it);
 }
 
 void emitPathNode(NavNode& node) {
   // A sample folder shows its first child as a path row, and that child may be a folder too:
   // the folders are held until the rows of their children are made, then listed innermost
-  // first.
+  // first. A first child that a folder has shown already is not shown again; its folder is
+  // still listed.
   struct Folder {
     NavNode* folder;
     std::unique_ptr<NavNode> child;
     bool childLoaded;
   };
   std::vector<Folder> folders;
-  const int32_t limit = walkLimit(node);
   NavNode* current = &node;
-  while (emitPathRow(*current) && current->file.at(1) == '~' &&
-         static_cast<int32_t>(folders.size()) < limit) {
+  while (emitPathRow(*current) && current->file.at(1) == '~') {
     auto child = std::make_unique<NavNode>(current->child, current->slot);
     bool loaded = child->load() == 1;
     folders.push_back({current, std::move(child), loaded});
-    if (!loaded) break;
+    if (!loaded || !folderChildren.insert(folders.back().child->record)) break;
     current = folders.back().child.get();
   }
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
@@ -188,17 +219,15 @@ void emitPathNode(NavNode& node) {
 }
 
 void emitChildren(const NavNode& node) {
-  if (!node.child) return;
+  if (!node.child || !firstVisit(node.child)) return;
   NavNode child = loadNode(node.child, node.slot);
   emitCollapsedNode(child);
   emitFollowingSiblings(child);
 }
 
 void emitFollowingSiblings(const NavNode& node) {
-  if (node.level < NavDatabase::firstShownLevel || !node.next) return;
-  const int32_t limit = walkLimit(node);
-  int32_t link = node.next;
-  for (int32_t walked = 0; link && walked < limit; ++walked) {
+  if (node.level < NavDatabase::firstShownLevel) return;
+  for (int32_t link = node.next; link && firstVisit(link);) {
     NavNode sibling = loadNode(link, node.slot);
     emitCollapsedNode(sibling);
     link = sibling.next;
@@ -206,13 +235,15 @@ void emitFollowingSiblings(const NavNode& node) {
 }
 
 void emitAncestorsFollowingSiblings(const NavNode& node) {
-  const int32_t limit = walkLimit(node);
+  // The same climb as emitAncestors, which has noted these records already: this one keeps
+  // its own, to end where that one ended.
+  RecordSet climbed(NavDatabase::recordCount(node.slot));
+  climbed.insert(node.record);
   NavNode from = node;
-  for (int32_t walked = 0; walked < limit; ++walked) {
-    if (from.level < NavDatabase::firstShownLevel || !from.parent) return;
+  while (from.level >= NavDatabase::firstShownLevel && from.parent && climbed.insert(from.parent)) {
     NavNode parent = loadNode(from.parent, node.slot);
     emitFollowingSiblings(parent);
-    from = parent;
+    from = std::move(parent);
   }
 }
 

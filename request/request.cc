@@ -2,6 +2,7 @@
 // and the response text.
 #include "request/request.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -14,6 +15,8 @@ int pathSlashCount = 0;
 SharedString imagePrefix;
 
 int requestSlashCount() { return pathSlashCount; }
+
+SharedString climbLevels(int levels) { return repeated("../", std::min(levels, deepestClimb)); }
 
 Request Request::parse(const SharedString& path, const SharedString& data) {
   Request request;
@@ -39,7 +42,7 @@ Request Request::parse(const SharedString& path, const SharedString& data) {
   }
   request.file.translate('\\', '/');
 
-  imagePrefix = repeated("../", request.file.count('/') + 2) + "Extract/0/images";
+  imagePrefix = climbLevels(request.file.count('/') + 2) + "Extract/0/images";
 
   request.node = request.words.word(4);
   request.opCode = operationCode(request.opWord);

@@ -74,3 +74,11 @@ int requestSlashCount();
 // request was sent to. When it does not, `source` receives what names the other side: the
 // remote address, or the origin.
 bool isLocalRequest(const Request& request, SharedString& source);
+
+// The most levels that a page's relative links climb, far more than any real page path has.
+constexpr int deepestClimb = 64;
+// "../" once for each of `levels` levels, at most deepestClimb times; empty for 0 or less.
+// Every prefix that climbs back from the request's path is made here, so that a request path
+// of a million separators cannot put a million "../" into every row of a page.
+SharedString climbLevels(int levels);
+

@@ -18,7 +18,7 @@ void handleProjectFile(Request& request) {
     request.file = request.file.head(dollar - 1);
   }
 
-  SharedString prefix = repeated("../", depth);
+  SharedString prefix = climbLevels(depth);
 
   request.setMessage(22, request.file, request.node, directory, prefix + "Extract/0/", prefix);
 

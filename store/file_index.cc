@@ -2,6 +2,7 @@
 #include "store/file_index.h"
 
 #include <cstring>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/file.h"
@@ -87,11 +88,14 @@ NavNodeList findByFile(const SharedString& fileName, const SharedString& navPath
   int32_t list = index.isOpen() ? readIndexNumberAt(index, 4 * int64_t{fileNameHash(fileName)}) : 0;
   int32_t count = list > 0 ? readIndexNumberAt(index, 1020 + 4 * int64_t{list}) : 0;
   SharedString lowerName = lowerCopy(fileName);
+  // A record listed again in a damaged bucket is passed over: the matches hold each node once.
+  std::unordered_set<int32_t> listed;
   for (int32_t i = 0; i < count; ++i) {
     bool complete = false;
     int32_t record = readIndexNumber(index, complete);
     // Past the end of a truncated index every number reads 0, which names no node.
     if (!complete) break;
+    if (!listed.insert(record).second) continue;
     auto node = std::make_unique<NavNode>(record, slot);
     if (!node->load()) continue;
     int anchor = node->file.find('#');

@@ -46,8 +46,8 @@ namespace NavDatabase {
 
 // Looks `fileName` up in the index at `indexPath` and answers the nodes of the database at
 // `navPath` (opened in slot 1) whose file field, up to its first "#", equals the name exactly
-// or without regard to case, loaded and in the order of the index. Empty when the database or
-// the index cannot be read or nothing matches. Leaves no navigation file open.
+// or without regard to case, loaded and in the order of the index, each node once. Empty when
+// the database or the index cannot be read or nothing matches. Leaves no navigation file open.
 NavNodeList findByFile(const SharedString& fileName, const SharedString& navPath,
                        const SharedString& indexPath);
 

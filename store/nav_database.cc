@@ -121,9 +121,41 @@ int32_t firstShownLevel = 0;
 int32_t hiddenRecord = 0;
 NavLayout navLayouts[slotCount];
 
+namespace {
+
+// The owner of each continuation record read since the file opened: the node and the field
+// (its flag bit) that the piece extends, and the chain walk that last read it. A sound file
+// gives every piece to one field; in a damaged one a piece that another field's chain reaches,
+// or that its own chain reaches again, ends that chain. So the fields of all nodes together
+// hold no more than the file does.
+struct PieceOwner {
+  int32_t node;
+  int32_t field;
+  uint64_t chain;
+};
+std::unordered_map<int32_t, PieceOwner> pieceOwners;
+uint64_t chainsWalked = 0;
+
+// A new walk along one field's chain.
+uint64_t startChain() { return ++chainsWalked; }
+
+// Whether record n may extend field `field` of node `node` in chain walk `chain`; notes it so.
+bool claimPiece(int32_t n, int32_t node, int32_t field, uint64_t chain) {
+  if (n == 0) return false;
+  auto [entry, added] = pieceOwners.try_emplace(n, PieceOwner{node, field, chain});
+  if (added) return true;
+  PieceOwner& owner = entry->second;
+  if (owner.node != node || owner.field != field || owner.chain == chain) return false;
+  owner.chain = chain;  // the same node loaded again
+  return true;
+}
+
+}  // namespace
+
 NavNode open(const SharedString& path, int32_t slot) {
   NavNode root(slot);
   close();
+  pieceOwners.clear();
   firstShownLevel = 3;
   navPath = path;
   if (validSlot(slot)) {
@@ -179,6 +211,7 @@ int32_t writeRecord(int32_t n, const SharedString& text, int32_t slot) {
   // The reading stream may hold the old bytes in its buffer: open it afresh.
   navFile = File::openRead(navPath, FileMode::text);
   navFileSize = navFile.size();
+  pieceOwners.clear();
   return written ? 1 : 0;
 }
 
@@ -235,10 +268,9 @@ int32_t NavNode::load() {
 }
 
 void NavNode::readContinuations() {
-  // A chain longer than the file has records loops back on itself; it ends there.
-  int32_t bound = NavDatabase::recordCount(slot);
   auto appendChain = [&](int32_t n, int32_t bit, SharedString& field) {
-    for (int32_t links = 0; links < bound; ++links) {
+    for (uint64_t chain = NavDatabase::startChain();
+         NavDatabase::claimPiece(n, record, bit, chain);) {
       SharedString text = NavDatabase::readRecord(n, slot);
       if (text.empty()) return;
       field += text.tail(10);
@@ -351,15 +383,35 @@ std::unique_ptr<NavNode> NavNode::newPrior() const { return linkedNode(prior, sl
 std::unique_ptr<NavNode> NavNode::newParent() const { return linkedNode(parent, slot); }
 
 void escapeDisallowedTags(SharedString& text) {
-  for (int open = text.find('<'); open != 0; open = text.find('<', open + 1)) {
-    int close = text.find('>', open);
-    if (close == 0) {
-      SharedString rest = text.tail(open);
-      rest.replace("<", "&lt;");
-      text = text.head(open - 1) + rest;
-      return;
+  // One pass: the ">" that closes each "<" is found by a search that only moves forward, and
+  // only a tag as short as the longest allowed one is compared with the list.
+  static const size_t longestAllowed = [] {
+    size_t longest = 0;
+    std::string_view tags = allowedTitleTags.view();
+    for (size_t open = tags.find('<'); open != std::string_view::npos;
+         open = tags.find('<', open + 1))
+      longest = std::max(longest, tags.find('>', open) - open + 1);
+    return longest;
+  }();
+  std::string_view in = text.view();
+  size_t open = in.find('<');
+  if (open == std::string_view::npos) return;
+  std::string out(in.substr(0, open));
+  out.reserve(in.size() + in.size() / 4);
+  size_t close = in.find('>', open);
+  for (; open < in.size(); ++open) {
+    char c = in[open];
+    if (c != '<') {
+      out += c;
+      continue;
     }
-    SharedString tag = text.substr(open, close - open + 1);
-    if (!allowedTitleTags.contains(tag.lower().view())) text.replaceAt(open, 1, "&lt;");
+    if (close != std::string_view::npos && close < open) close = in.find('>', open);
+    bool allowed = false;
+    if (close != std::string_view::npos && close - open + 1 <= longestAllowed) {
+      SharedString tag(in.substr(open, close - open + 1));
+      allowed = allowedTitleTags.contains(tag.lower().view());
+    }
+    out += allowed ? "<" : "&lt;";
   }
+  text = SharedString(std::move(out));
 }

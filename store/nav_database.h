@@ -72,15 +72,17 @@ struct NavNode {
   // record is 0, cannot be read or lacks nodeInUse (then only `flags` may have changed).
   int32_t load();
   // Appends the title chain and then the file chain to `title` and `file`; called by load.
+  // Each continuation record extends one field of one node, so a chain ends at a record that
+  // it has read already (a loop) or that another field's chain has read since the open.
   void readContinuations();
   // The record number of the first node whose title equals `title`, searching this node and
   // its following siblings, and with `deep` set their children and deeper on down to level 2;
   // 0 when none. Reads each node of the search at most once per deep flag.
   int32_t findByTitle(const SharedString& title, int32_t deep) const;
-  // 0 for n = 0; else sets `record` to n and answers load().
+  // 0 for n = 0; else sets `record` to n and answers load(). No operation calls it.
   int32_t loadRecord(int32_t n);
   // A new node for the first child, next sibling, prior sibling or parent, in the same slot,
-  // loaded when the link is not 0.
+  // loaded when the link is not 0. No operation calls them.
   std::unique_ptr<NavNode> newChild() const;
   std::unique_ptr<NavNode> newNext() const;
   std::unique_ptr<NavNode> newPrior() const;
@@ -111,11 +113,13 @@ bool isOpen();
 // at the first NUL byte; empty for n = 0 or when nothing can be read.
 SharedString readRecord(int32_t n, int32_t slot);
 // Writes the first recordSize bytes of `text` (padded with blanks when shorter) at the offset
-// of record n of the open file. Answers 0 for n = 0 or when the write fails, else 1.
+// of record n of the open file. Answers 0 for n = 0 or when the write fails, else 1. No
+// operation calls it: the program never writes the database.
 int32_t writeRecord(int32_t n, const SharedString& text, int32_t slot);
 // Walks the records 2 to 280320 / recordSize of the node's slot and, for every node that
 // loads, notes each link that is not 0 and does not load as a line: record number,
 // " Parent: ", " Child: ", " Prior: " or " Next: ", the link, a line feed. Answers the lines.
+// No operation calls it.
 SharedString checkLinks(const NavNode& node);
 // The number of records the open file holds under the slot's layout (a short last record
 // counts); 0 when none is open. A chain of links followed for more links than this is a loop.

@@ -153,7 +153,7 @@ TEST_F(FileIndexTest, DamagedIndexesGiveWhatCanBeRead) {
                                  "0000z000"
                                  "1000"),
        {}},
-      {"a record listed twice", std::string(good).replace(1028, 4, "5000"), {5, 4, 5}},
+      {"a record listed twice: once", std::string(good).replace(1028, 4, "5000"), {5, 4}},
   };
   for (const auto& c : cases) {
     writeFile(files.tch, c.bytes);

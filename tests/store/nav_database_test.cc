@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -92,11 +95,11 @@ TEST(NavLayoutTest, HeaderGivesLengthsAndPositions) {
   EXPECT_EQ(NavLayout::fromHeader("").titleLength, 0);
 }
 
-TEST(NavLayoutTest, TableHasSlotsZeroTo128ZeroAtStart) {
-  EXPECT_EQ(sizeof(navLayouts) / sizeof(navLayouts[0]), 129u);
+static_assert(std::size(navLayouts) == 129, "slots 0 to 128");
+
+TEST(NavLayoutTest, TableIsZeroAtStart) {
   EXPECT_EQ(navLayouts[128].recordSize, 0);
   EXPECT_EQ(navLayouts[128].fileLength, 0);
-  EXPECT_EQ(&navLayouts[0], &NavDatabase::navLayouts[0]);
 }
 
 constexpr const char* smallTree = R"(%L0 60
@@ -290,12 +293,27 @@ TEST_F(NavDatabaseTest, LoopingContinuationChainEnds) {
       "%L0 8\n%L1 12\nRoot | r.htm\n  A title longer than twelve\n%patch 4 1 D\n"
       "%patch-number 4 6 4\n");
   NavDatabase::open(files.nav, 0);
-  int32_t records = NavDatabase::recordCount(0);
-  EXPECT_EQ(records, 4);
-  NavNode node = loaded(3);
-  EXPECT_TRUE(node.title.startsWith("A title long"));
-  // Pieces of 39 bytes, read no more often than the file has records.
-  EXPECT_LE(node.title.length(), 12 + 39 * records);
+  EXPECT_EQ(loaded(3).title, "A title longer than twelve");  // the piece once
+}
+
+TEST_F(NavDatabaseTest, AContinuationPieceExtendsOneField) {
+  // One's title continues in record 5; Two's title chain and One's file chain enter it too.
+  NavFiles files = build(
+      "%L0 8\n%L1 12\nRoot | r.htm\n  One with a long title | one.htm\n"
+      "  Two | two.htm {flags=U tcont=5 fcont=5}\n");
+  NavDatabase::open(files.nav, 0);
+  NavNode one = loaded(3);
+  EXPECT_EQ(one.title, "One with a long title");
+  NavNode two = loaded(4);
+  EXPECT_EQ(two.title, "Two");
+  EXPECT_EQ(two.file, "two.htm");
+  EXPECT_EQ(loaded(3).title, one.title);  // loaded again, the node keeps its piece
+  // A fresh open forgets who read what: the field read first owns the piece.
+  NavDatabase::open(files.nav, 0);
+  two = loaded(4);
+  EXPECT_EQ(two.title, "Two         ong title");
+  EXPECT_EQ(two.file, "two.htm");
+  EXPECT_EQ(loaded(3).title, "One with a l");
 }
 
 TEST_F(NavDatabaseTest, FailedOpenLeavesNoFile) {
@@ -487,6 +505,10 @@ TEST(EscapeDisallowedTags, KeepsOnlyEmphasisTags) {
       {"<p>one<p>two", "&lt;p>one&lt;p>two"},
       {"< b>", "&lt; b>"},
       {"<>", "&lt;>"},
+      {"<<b>x", "&lt;<b>x"},
+      {"<b><", "<b>&lt;"},
+      {"<STRONG>x</Strong>", "<STRONG>x</Strong>"},
+      {"<strongest>", "&lt;strongest>"},
       {"", ""},
   };
   for (const auto& c : cases) {
@@ -494,6 +516,55 @@ TEST(EscapeDisallowedTags, KeepsOnlyEmphasisTags) {
     escapeDisallowedTags(text);
     EXPECT_EQ(text, c.escaped) << c.text;
   }
+}
+
+// The escaping as its rule reads, one "<" at a time in place: the reference for random titles.
+std::string referenceEscape(std::string text) {
+  const std::string allowed = allowedTitleTags.str();
+  for (size_t open = text.find('<'); open != std::string::npos; open = text.find('<', open + 1)) {
+    size_t close = text.find('>', open);
+    if (close == std::string::npos) {
+      for (size_t at = open; (at = text.find('<', at)) != std::string::npos;)
+        text.replace(at, 1, "&lt;");
+      return text;
+    }
+    std::string tag = text.substr(open, close - open + 1);
+    for (char& c : tag) c = lowerChar(c);
+    if (allowed.find(tag) == std::string::npos) text.replace(open, 1, "&lt;");
+  }
+  return text;
+}
+
+TEST(EscapeDisallowedTags, AgreesWithTheRuleOnRandomTitles) {
+  std::mt19937 random(7);
+  const std::string alphabet = "<>/biBIsx ";
+  for (int round = 0; round < 5000; ++round) {
+    std::string title(random() % 24, ' ');
+    for (char& c : title) c = alphabet[random() % alphabet.size()];
+    SharedString text(title);
+    escapeDisallowedTags(text);
+    ASSERT_EQ(text.str(), referenceEscape(title)) << title;
+  }
+}
+
+TEST(EscapeDisallowedTags, TakesLinearTime) {
+  // Many "<" that one far ">" closes: each tag runs to the end of the title. The CPU time of a
+  // title ten times as long is near ten times, not a hundred (best of three runs each).
+  auto cost = [](size_t pairs) {
+    std::string title;
+    for (size_t i = 0; i < pairs; ++i) title += "<i";
+    title += ">";
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      SharedString text(title);
+      std::clock_t start = std::clock();
+      escapeDisallowedTags(text);
+      best = std::min(best, double(std::clock() - start));
+      EXPECT_EQ(text.str().size(), title.size() + 3 * (pairs - 1));  // the last "<i>" stays
+    }
+    return std::max(best, 1.0);
+  };
+  EXPECT_LT(cost(500'000) / cost(50'000), 30.0);
 }
 
 }  // namespace
