@@ -12,7 +12,7 @@ constexpr Edition editionCompilers = 3;  // cppzolv36
 constexpr Edition editionBroker = 4;     // tszolv
 
 struct Config {
-  int notMsie = 0;          // 1 unless the browser announces itself as Internet Explorer
+  int notMsie = 0;           // 1 unless the browser announces itself as Internet Explorer
   SharedString programFile;  // executable file name without its directory, lower case
   SharedString baseName;     // programFile before its first "."
   SharedString docRoot;      // documentation root, ending in a backslash
@@ -33,7 +33,7 @@ struct Config {
 // The configuration of the run, assigned once by main.
 extern Config globalConfig;
 
-// Edition flags: set once by Config::resolve, never reset.
+// Edition flags: every Config::resolve assigns all of them (one resolve runs per process).
 extern int isCppIdeEdition;
 extern int isJavaIdeEdition;
 extern int isCompilersEdition;

@@ -21,10 +21,17 @@ struct ExactOpWord {
 };
 
 const ExactOpWord exactOpWords[] = {
-    {"c", opCheckMember},     {"contract", opContract}, {"logon", opLogon},
-    {"open", opOpen},         {"select", opSelect},     {"show", opShow},
-    {"showimg", opShowImage}, {"qcf", opProjectFile},   {"browse", opBrowse},
-    {"copyprj", opCopyProject}, {"installtutorialfiles", opInstallTutorialFiles},
+    {"c", opCheckMember},
+    {"contract", opContract},
+    {"logon", opLogon},
+    {"open", opOpen},
+    {"select", opSelect},
+    {"show", opShow},
+    {"showimg", opShowImage},
+    {"qcf", opProjectFile},
+    {"browse", opBrowse},
+    {"copyprj", opCopyProject},
+    {"installtutorialfiles", opInstallTutorialFiles},
     {"pdf", opPdf},
 };
 
@@ -41,7 +48,6 @@ const Operation operations[] = {
     {opShowImage, handleShowImage},
     {opCheckMember, handleCheckMember},
     {opExpand, handleExpand},
-    {0, nullptr},
     {opExtract, handleExtract},
     {opReframe, [](Request& request) { handleReframe(request, 'o'); }},
     {opProjectFile, handleProjectFile},
@@ -59,14 +65,13 @@ OperationCode operationCode(const SharedString& opWord) {
   if (word.startsWith("expand")) return opExpand;
   if (word.startsWith("extract")) return opExtract;
   // "reframe" counts only after the first letter of one of the op words that can carry it.
-  if (word.contains("reframe") && SharedString("bceilopr").contains(word.at(1)))
-    return opReframe;
+  if (word.contains("reframe") && SharedString("bceilopr").contains(word.at(1))) return opReframe;
   return opUnknown;
 }
 
 void dispatchOperation(Request& request) {
   for (const Operation& operation : operations) {
-    if (operation.handler && operation.code == request.opCode) {
+    if (operation.code == request.opCode) {
       operation.handler(request);
       return;
     }

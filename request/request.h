@@ -81,4 +81,3 @@ constexpr int deepestClimb = 64;
 // Every prefix that climbs back from the request's path is made here, so that a request path
 // of a million separators cannot put a million "../" into every row of a page.
 SharedString climbLevels(int levels);
-
