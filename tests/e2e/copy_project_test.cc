@@ -27,7 +27,10 @@ TEST_F(Samples, CopyProjectAsksThenCopies) {
 
   RunResult copied = runProgram(post(request + "&create=yes"));
   EXPECT_EQ(copied.output,
-            htmlHeader + head + "<h2>Project copied</h2><p>Copy result: 0.</p></body></html>");
+            htmlHeader + head +
+                "<h2>Project copied</h2><p>0 of the project's files could not be written. Every "
+                "other file was copied, or was already in the directory and was kept as it "
+                "was.</p></body></html>");
   EXPECT_EQ(readFile(target + "/hello.cpp"), "int main()\r\n{\r\n}\r\n");
   EXPECT_EQ(readFile(target + "/res/hello.ico"), "icon");
 

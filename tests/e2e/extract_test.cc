@@ -273,7 +273,10 @@ TEST_F(Extract, AnchorRetryAndLetterCase) {
 
 TEST_F(Extract, FailuresAnswerMessagePages) {
   EXPECT_EQ(get("/w/db/Extract/0/Missing/<b>.htm").output,
-            html + head + "File missing/&lt;b&gt;.htm not in zip file " + archive());
+            html + head +
+                "<h2>Document not found</h2><p>The documentation has no readable document "
+                "missing/&lt;b&gt;.htm (looked for in " +
+                archive() + ").</p></body></html>");
   // A member of one byte is taken for the reader's digit.
   EXPECT_EQ(get("/w/db/Extract/0/one.htm").output,
             html + head + "File or database name was null, " + archive());
