@@ -1,6 +1,7 @@
 // Starts the documentation server (tools/serve.sh, lighttpd on 127.0.0.1) for a test and stops
 // it again by its process id; also a plain lighttpd for static pages, as another site.
 import { spawn } from 'node:child_process';
+import { chromium } from 'playwright-core';
 import { createServer } from 'node:net';
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
@@ -21,6 +22,16 @@ async function freePort() {
     });
   });
   return (await tryPort(8080)) || tryPort(0);
+}
+
+// Headless Chromium as the tests drive it.
+export function launchBrowser() {
+  return chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync', '--no-first-run'],
+  });
 }
 
 // A directory in the Windows form in which the server's settings give it to the program.
