@@ -4,11 +4,12 @@
 // navigations of the frames of the page. A plain GET navigation is stopped and its address
 // fetched once, with the same referring page; the page is then shown in the frame that the
 // line names (or where it was going when there is none) as a new entry of the session history
-// under its own address. So every click asks the server once.
+// under its own address. So every click asks the server once for each page, but for a page
+// that the line gives the whole window: the browser loads that one itself.
 //
 // A page shown so shares its document's history with the entries before it, so going back or
-// forward to such an entry changes only the address: the page of that address is then fetched
-// again, with the referring page it had, and shown in place.
+// forward to such an entry changes only the address: the browser then loads the page of that
+// address in place, with the referring page it had.
 (function () {
   // Addresses whose next navigation in a window goes ahead as the browser would do it: used
   // for an answer that cannot be shown from its fetched text.
@@ -60,6 +61,23 @@
     replaceDocument(win, text);
   }
 
+  // Loads `url` into `win` in place of its current entry's document, as asked for from the
+  // page `referrer` (none when empty): the entry's address is that page's for the moment.
+  function reloadFrom(win, url, referrer) {
+    released[url] = true;
+    if (referrer) {
+      win.history.replaceState(win.history.state, "", referrer);
+    } else {
+      var policy = win.document.createElement("meta");
+      policy.name = "referrer";
+      policy.content = "no-referrer";
+      (win.document.head || win.document.documentElement).appendChild(policy);
+    }
+    // Started from the window's own page, which the server then sees as the referring page.
+    win.frameTargetNext = url;
+    win.setTimeout("location.replace(frameTargetNext)", 0);
+  }
+
   function openNatively(source, url, name) {
     if (name !== "_top") released[url] = true;
     // Started from the source page's own window, so that the server sees the same referring
@@ -84,16 +102,14 @@
     var destination = new URL(url);
     if (event.navigationType === "traverse") {
       // Back or forward within the shared history of shown pages: once the address has
-      // changed, bring the page of that address.
+      // changed, the browser loads the page of that address in place of the entry's document,
+      // with the referring page it had.
       if (event.destination.sameDocument && withoutFragment(url) !== win.frameTargetShown) {
         var state = event.destination.getState();
-        var referrer = state && state.frameTargetReferrer !== undefined ? state.frameTargetReferrer
-                                                                       : referrers[withoutFragment(url)];
+        var referrer = state && state.frameTargetReferrer !== undefined
+                           ? state.frameTargetReferrer : referrers[withoutFragment(url)];
         win.navigation.addEventListener("navigatesuccess", function () {
-          fetchPage(url, referrer || "").then(function (answer) {
-            if (answer.text !== null) replaceDocument(win, answer.text);
-            else win.location.reload();
-          });
+          reloadFrom(win, url, referrer || "");
         }, {once: true});
       }
       return;
@@ -111,9 +127,10 @@
     event.preventDefault();
     fetchPage(url, referrer).then(function (answer) {
       var target = targetWindow(frame, answer.response.headers.get("Window-target"));
-      // A page for the whole window is shown from its text only when it carries this script,
-      // which then brings back the pages of its history entries; any other is loaded anew.
-      if (answer.text === null || (target.name === "_top" && answer.text.indexOf("frameTargetPage") < 0))
+      // A page for the whole window is loaded by the browser itself: on going back to it, the
+      // browser brings its frames from its history entry, which a page shown from its text
+      // would leave to the frames of the page after it.
+      if (answer.text === null || target.name === "_top")
         openNatively(source, url, target.name);
       else showPage(target.win, answer.response.url === withoutFragment(url) ? url : answer.response.url,
                     referrer, answer.text, replace);
@@ -161,15 +178,6 @@
     styleTreePage(win.document);
     remember(win);
     win.navigation.addEventListener("navigate", function (event) { onNavigate(frame, win, event); });
-  }
-
-  // The frameset page itself is watched only for going back and forward: its own navigations
-  // come from links aimed at the whole window, which the browser loads once.
-  if (window.navigation) {
-    remember(window);
-    window.navigation.addEventListener("navigate", function (event) {
-      if (event.navigationType === "traverse") onNavigate(null, window, event);
-    });
   }
 
   document.addEventListener("load", function (event) {

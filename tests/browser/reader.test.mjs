@@ -140,7 +140,7 @@ test("the project-file page's links lead to the project file and back", async ()
   await page.context().close();
 });
 
-test('User interface and Glossary pages open in the frames, and their trees lead on', async () => {
+test('User interface and Glossary pages open in the frames, their trees lead on, and back', async () => {
   const page = await readerPage();
   await openType(page, types[0][1]);
   const frames = () => page.frames().map((f) => f.name()).filter(Boolean).sort();
@@ -165,6 +165,10 @@ test('User interface and Glossary pages open in the frames, and their trees lead
   await frameWith(page, 'banner', 'h1:text-is("Quenterra C++ Concepts")');
   await frameWith(page, 'content', 'h1:text-is("Projects and targets")');
   assert.deepEqual(frames(), ['banner', 'content', 'nav']);
+  // Back brings the glossary with its own frames.
+  await page.evaluate(() => history.back());
+  await frameWith(page, 'banner', 'h1:text-is("Quenterra C++ Glossary")');
+  await frameWith(page, 'content', 'h1:text-is("Glossary")');
 
   (await frameWith(page, 'banner', 'a:text-is("User interface")')).locator('a:text-is("User interface")').click();
   await frameWith(page, 'banner', 'h1:text-is("Quenterra C++ User interface")');
@@ -295,7 +299,7 @@ test('each click asks the server once for each page, and for each icon once in t
      'h1:text-is("Quenterra C++ Concepts")'],
     ['a type in the banner', 'banner', 'a:text-is("Reference")', 'content', 'h1:text-is("Compiler options")'],
     ['a frameset for the window', 'content', 'a:text-is("The two lists side by side")', 'bar',
-     'a:text-is("Back to the reference")'],
+     'a:text-is("Back to the reference")', /\/ref\/compare\.htm$/],
   ];
   for (const [n, [, frameName, selector, shownIn, shows]] of clicks.entries()) {
     await markLog(`click-${n}`);
@@ -304,11 +308,14 @@ test('each click asks the server once for each page, and for each icon once in t
     await new Promise((r) => setTimeout(r, 300));
   }
   await markLog('end');
-  for (const [n, [what]] of clicks.entries()) {
+  for (const [n, [what, , , , , windowPage]] of clicks.entries()) {
     const runs = requested(await logBetween(`click-${n}`, n + 1 < clicks.length ? `click-${n + 1}` : 'end'))
       .filter((url) => url.startsWith(programPath) && !/\/images\//.test(url));
     assert.ok(runs.length > 0, what);
-    assert.deepEqual(repeated(runs), [], `${what}: ${runs.join(' ')}`);
+    // A page for the whole window is fetched for its line and then loaded by the window.
+    const again = repeated(runs);
+    if (windowPage) assert.ok(again.length === 1 && windowPage.test(again[0]), `${what}: ${runs.join(' ')}`);
+    else assert.deepEqual(again, [], `${what}: ${runs.join(' ')}`);
   }
   const images = requested(await logBetween('walk', 'end')).filter((url) => /\/images\//.test(url));
   assert.ok(images.length > 0);
