@@ -11,10 +11,10 @@
 // forward to such an entry changes only the address: the browser then loads the page of that
 // address in place, with the referring page it had.
 (function () {
-  // Addresses whose next navigation in a window goes ahead as the browser would do it: used
-  // for an answer that cannot be shown from its fetched text.
+  // Addresses whose next navigation in a window goes ahead as the browser would do it: an
+  // answer that is not shown from its fetched text, and a page loaded again in place.
   var released = {};
-  // The referring page of each address shown by this script, for fetching it again.
+  // The referring page of each address shown by this script, for loading it again.
   var referrers = {};
 
   function withoutFragment(url) {
@@ -132,20 +132,22 @@
       // would leave to the frames of the page after it.
       if (answer.text === null || target.name === "_top")
         openNatively(source, url, target.name);
-      else showPage(target.win, answer.response.url === withoutFragment(url) ? url : answer.response.url,
-                    referrer, answer.text, replace);
+      else
+        showPage(target.win, answer.response.url === withoutFragment(url) ? url : answer.response.url,
+                 referrer, answer.text, replace);
     }, function () {
       openNatively(source, url, frame.name);
     });
   }
 
   // Prepares a window of this page for going back to its entries: the page that the browser
-  // loaded itself keeps its referring page in its entry, for fetching it again.
+  // loaded itself keeps its referring page in its entry, for loading it again.
   function remember(win) {
     win.frameTargetShown = withoutFragment(win.location.href);
     if (!win.history.state || win.history.state.frameTargetReferrer === undefined) {
       var known = referrers[win.frameTargetShown];
-      win.history.replaceState({frameTargetReferrer: known !== undefined ? known : win.document.referrer}, "");
+      var referrer = known !== undefined ? known : win.document.referrer;
+      win.history.replaceState({frameTargetReferrer: referrer}, "");
     }
   }
 
@@ -163,8 +165,9 @@
   function styleTreePage(doc) {
     if (!doc.querySelector(iconSelector(treeIcons.concat(fileIcons)))) return;
     var style = doc.createElement("style");
-    style.textContent = iconSelector(fileIcons) + " { width: 14px; height: 14px; vertical-align: top; }\n" +
-                        "td { font-size: 13px; line-height: 15px; }";
+    style.textContent =
+        iconSelector(fileIcons) + " { width: 14px; height: 14px; vertical-align: top; }\n" +
+        "td { font-size: 13px; line-height: 15px; }";
     (doc.head || doc.documentElement).appendChild(style);
   }
 
