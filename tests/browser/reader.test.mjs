@@ -10,16 +10,17 @@ import { startServer, buildDir, programPath, launchBrowser } from './server.mjs'
 
 const db = `${programPath}/hlp/qncpp`;
 const artifacts = path.join(buildDir, 'browser');
-// Every information type with the address that opens it in its frames.
+// Every information type with the address that opens it in its frames and the heading of its
+// start page.
 const types = [
-  ['Tasks', 'Reframet/0/tasks/overview.htm'],
-  ['Concepts', 'Reframec/0/concepts/projects.htm'],
-  ['Reference', 'Reframer/0/ref/options.htm'],
-  ['Guides', 'Reframeb/0/gde/start.htm'],
-  ['Samples', 'Reframes/0/samples/about.htm'],
-  ['Tutorial', 'Reframeg/0/tutorial/g1main.htm'],
-  ['User interface', 'Extract/0/hgui.htm'],
-  ['Glossary', 'Extract/0/hggloss.htm'],
+  ['Tasks', 'Reframet/0/tasks/overview.htm', 'Overview of tasks'],
+  ['Concepts', 'Reframec/0/concepts/projects.htm', 'Projects and targets'],
+  ['Reference', 'Reframer/0/ref/options.htm', 'Compiler options'],
+  ['Guides', 'Reframeb/0/gde/start.htm', 'Getting started'],
+  ['Samples', 'Reframes/0/samples/about.htm', 'About the samples'],
+  ['Tutorial', 'Reframeg/0/tutorial/g1main.htm', 'Tutorial'],
+  ['User interface', 'Extract/0/hgui.htm', 'The main window'],
+  ['Glossary', 'Extract/0/hggloss.htm', 'Glossary'],
 ];
 // The head that the program puts in front of its message pages.
 const messageTitle = 'Quenterra C++ Navigation';
@@ -68,6 +69,11 @@ async function frameWith(page, name, selector, timeout = 10000) {
   }
 }
 
+// Clicks the first element of `selector` in the frame `name`, once it is there.
+async function clickIn(page, name, selector) {
+  await (await frameWith(page, name, selector)).locator(selector).first().click();
+}
+
 async function openType(page, address) {
   await page.goto(`${server.base}${db}/${address}`);
   await frameWith(page, 'banner', 'h1');
@@ -97,14 +103,15 @@ const bannerLayout = (frame) => frame.evaluate(() => [...document.querySelectorA
 }));
 
 for (const [width, height] of [[800, 600], [1280, 800], [1920, 1080]]) {
-  test(`at ${width}x${height} every banner shows a link to every type, its own marked`, async () => {
+  test(`at ${width}x${height} every banner links every type to its start page and marks its own`, async () => {
     const page = await readerPage(width, height);
     await openType(page, types[0][1]);
     await page.screenshot({ path: path.join(artifacts, `window-${width}x${height}.png`) });
     // Each banner's link to the next type is clicked in turn, so every banner is seen.
     for (let i = 0; i < types.length; ++i) {
-      const [type] = types[i];
+      const [type, , start] = types[i];
       const banner = await frameWith(page, 'banner', `h1:text-is("Quenterra C++ ${type}")`);
+      await frameWith(page, 'content', `h1:text-is("${start}")`);
       const links = await bannerLayout(banner);
       assert.deepEqual(links.map((l) => l.text), types.map(([t]) => t), `banner of ${type}`);
       assert.deepEqual(links.filter((l) => l.here).map((l) => l.text), [type]);
@@ -121,7 +128,7 @@ for (const [width, height] of [[800, 600], [1280, 800], [1920, 1080]]) {
 test("the project-file page's links lead to the project file and back", async () => {
   const page = await readerPage();
   await openType(page, 'Reframes/0/samples/about.htm');
-  (await frameWith(page, 'nav', 'a:text-is("Hello project file")')).locator('a:text-is("Hello project file")').click();
+  await clickIn(page, 'nav', 'a:text-is("Hello project file")');
   let content = await frameWith(page, 'content', 'h2:text-is("Project file hello.qcf")');
   assert.match(await content.locator('body').innerText(), /project file of the sample in the folder hello/);
   await assertReaderPage(content, 'the project-file page');
@@ -147,7 +154,7 @@ test('User interface and Glossary pages open in the frames, their trees lead on,
 
   // From a task page into the user interface: the page shows in the content frame, the tree
   // moves to its branch, and its tree leads to the next page.
-  (await frameWith(page, 'content', 'a:text-is("The main window")')).locator('a:text-is("The main window")').click();
+  await clickIn(page, 'content', 'a:text-is("The main window")');
   await frameWith(page, 'content', 'h1:text-is("The main window")');
   const nav = await frameWith(page, 'nav', 'a:text-is("The menus")');
   await nav.locator('a:text-is("The menus")').click();
@@ -157,7 +164,7 @@ test('User interface and Glossary pages open in the frames, their trees lead on,
 
   // The banner opens the glossary in its frameset; a link from there to a concept brings the
   // frameset of the concepts.
-  (await frameWith(page, 'banner', 'a:text-is("Glossary")')).locator('a:text-is("Glossary")').click();
+  await clickIn(page, 'banner', 'a:text-is("Glossary")');
   await frameWith(page, 'banner', 'h1:text-is("Quenterra C++ Glossary")');
   const glossary = await frameWith(page, 'content', 'h1:text-is("Glossary")');
   await frameWith(page, 'nav', 'a:text-is("Glossary")');
@@ -170,7 +177,7 @@ test('User interface and Glossary pages open in the frames, their trees lead on,
   await frameWith(page, 'banner', 'h1:text-is("Quenterra C++ Glossary")');
   await frameWith(page, 'content', 'h1:text-is("Glossary")');
 
-  (await frameWith(page, 'banner', 'a:text-is("User interface")')).locator('a:text-is("User interface")').click();
+  await clickIn(page, 'banner', 'a:text-is("User interface")');
   await frameWith(page, 'banner', 'h1:text-is("Quenterra C++ User interface")');
   await frameWith(page, 'content', 'h1:text-is("The main window")');
   await frameWith(page, 'nav', 'a:text-is("The menus")');
@@ -303,7 +310,7 @@ test('each click asks the server once for each page, and for each icon once in t
   ];
   for (const [n, [, frameName, selector, shownIn, shows]] of clicks.entries()) {
     await markLog(`click-${n}`);
-    await (await frameWith(page, frameName, selector)).locator(selector).first().click();
+    await clickIn(page, frameName, selector);
     await frameWith(page, shownIn, shows);
     await new Promise((r) => setTimeout(r, 300));
   }
