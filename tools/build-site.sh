@@ -26,11 +26,12 @@ done
 rm -rf "$out"
 mkdir -p "$out/doc" "$out/stage"
 
-# The archive's members: the pages as they are, the frameset pages with the frame-target
-# script written into them, and the images made from their pixel sources.
+# The archive's members: the pages as they are, the banner pages made from their list, the
+# frameset pages (the pages that hold the frame-targets mark) with the frame-target script
+# written into them, and the images made from their pixel sources.
 cp -R "$src/doc/." "$out/stage/"
-for frameset in "$out"/stage/hg*.htm; do
-  grep -q '<!-- frame-targets -->' "$frameset" || continue
+python3 "$repo/tools/site_assets.py" banners "$src/banners.txt" "$src/banner.htm" "$out/stage"
+grep -rl --include='*.htm' '<!-- frame-targets -->' "$out/stage" | while IFS= read -r frameset; do
   python3 - "$frameset" "$src/frame-targets.js" <<'PY'
 import sys
 page, script = sys.argv[1], open(sys.argv[2]).read()

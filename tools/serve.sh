@@ -48,36 +48,56 @@ server="$build/serve-$port"
 mkdir -p "$server/htdocs/cgi-bin"
 ln -sfn "$build/zolv" "$server/htdocs/cgi-bin/qnczolv.exe"
 start="/cgi-bin/qnczolv.exe/hlp/qncpp/Reframet/0/tasks/overview.htm"
+# The browser asks every site for its icon: the sync icon serves.
+python3 "$repo/tools/site_assets.py" gif "$repo/site/images/ngsynch.txt" "$server/htdocs/favicon.gif"
+# The directories are written in Windows form, as the settings hold them there: the program
+# ends a directory with "\" and turns "\" into "/" only when it opens a file, so the paths
+# that its messages show keep one kind of separator.
+windows() { printf '%s' "$1" | tr '/' '\\'; }
+doc_dir="$(windows "$site/doc")"
+samples_dir="$(windows "$site/samples")"
+install_dir="$(windows "$site/install")"
 # The edition's settings as the registry holds them on Windows, in the registry stand-in's
-# export file. The install directory can only come from there: lighttpd writes the names of
-# the variables it passes in capitals, and the setting is named "Directory".
+# export file, where a "\" in a value is written twice. The install directory can only come
+# from there: lighttpd writes the names of the variables it passes in capitals, and the
+# setting is named "Directory".
+reg() { printf '%s' "$1" | sed 's/\\/\\\\/g'; }
 cat > "$server/settings.reg" <<REG
 Windows Registry Editor Version 5.00
 
 [HKEY_CURRENT_USER\\SOFTWARE\\Orv\\Quenterra C++\\4.0\\HLP]
-"HTML_DOC_ROOT"="$site/doc"
-"SAMPLE_ROOT"="$site/samples"
+"HTML_DOC_ROOT"="$(reg "$doc_dir")"
+"SAMPLE_ROOT"="$(reg "$samples_dir")"
 
 [HKEY_CURRENT_USER\\SOFTWARE\\Orv\\Quenterra C++\\4.0\\Install]
-"Directory"="$site/install"
+"Directory"="$(reg "$install_dir")"
 REG
 cat > "$server/lighttpd.conf" <<CONF
 server.document-root = "$server/htdocs"
 server.bind          = "127.0.0.1"
 server.port          = $port
 server.errorlog      = "$server/error.log"
-server.modules       = ( "mod_redirect", "mod_setenv", "mod_cgi" )
+server.modules       = ( "mod_redirect", "mod_rewrite", "mod_setenv", "mod_cgi", "mod_accesslog" )
+# One line per request, read by the browser test to count the program's runs.
+accesslog.filename   = "$server/access.log"
+accesslog.format     = "%r %>s"
+mimetype.assign      = ( ".gif" => "image/gif" )
 # lighttpd starts a CGI program with a clean environment: these are all the program sees
 # besides the request's own variables.
 setenv.add-environment = (
   "LANG"          => "C",
   "NLSPATH"       => "$site/doc/%N",
-  "HTML_DOC_ROOT" => "$site/doc",
-  "SAMPLE_ROOT"   => "$site/samples",
+  "HTML_DOC_ROOT" => "$doc_dir",
+  "SAMPLE_ROOT"   => "$samples_dir",
   "ZOLV_REGISTRY" => "$server/settings.reg"
 )
-url.redirect = ( "^/$" => "$start" )
+url.redirect = ( "^/\$" => "$start" )
+url.rewrite-once = ( "^/favicon\\.ico\$" => "/favicon.gif" )
 \$HTTP["url"] =~ "^/cgi-bin/" { cgi.assign = ( "" => "" ) }
+# The program's images depend on nothing but their address: the browser may keep them.
+\$HTTP["url"] =~ "^/cgi-bin/.*/images/[^/]*\\.(gif|jpe?g|xbm)\$" {
+  setenv.add-response-header = ( "Cache-Control" => "max-age=600" )
+}
 CONF
 lighttpd -tt -f "$server/lighttpd.conf" >/dev/null
 echo "serve: http://127.0.0.1:$port/ (Ctrl-C stops the server)"

@@ -3,6 +3,7 @@
 
   site_assets.py gif SOURCE.txt OUT.gif   a small GIF image from a pixel picture or a label
   site_assets.py pdf SOURCE.txt OUT.pdf   a one-page PDF from lines of text
+  site_assets.py banners LIST TEMPLATE DIR  the banner pages of LIST, written into DIR
 
 An image source holds, one item a line ("#" starts a comment line):
   size W H               the image size in pixels
@@ -12,7 +13,14 @@ An image source holds, one item a line ("#" starts a comment line):
 Pixels that no row or label sets are the colour of the first palette entry.
 
 A PDF source holds the page title on its first line and the text lines after it.
+
+A banner list holds one page a line, "page | information type | colour | address" ("#" starts a
+comment line). Every page gets the template with %TYPE% and %COLOUR% filled in and %LINKS%
+replaced by a link to the address of every type in list order, its own marked class="here".
 """
+
+import html
+import os
 
 import sys
 
@@ -181,10 +189,31 @@ def write_pdf(source, target):
         out.write(data)
 
 
+def write_banners(listing, template, out_dir):
+    with open(listing, encoding="ascii") as f:
+        rows = [[field.strip() for field in line.split("|")]
+                for line in f if line.strip() and not line.lstrip().startswith("#")]
+    if not rows or any(len(row) != 4 for row in rows):
+        sys.exit("%s: each line needs page | type | colour | address" % listing)
+    with open(template, encoding="ascii") as f:
+        text = f.read()
+    for page, kind, colour, _ in rows:
+        links = "\n".join(
+            '<a%s target="_top" href="%s">%s</a>'
+            % (' class="here"' if other == page else "", html.escape(address), html.escape(name))
+            for other, name, _, address in rows)
+        banner = text.replace("%TYPE%", html.escape(kind)).replace("%COLOUR%", colour)
+        with open(os.path.join(out_dir, page), "w", encoding="ascii") as out:
+            out.write(banner.replace("%LINKS%", links))
+
+
 def main(argv):
-    if len(argv) != 4 or argv[1] not in ("gif", "pdf"):
-        sys.exit("usage: site_assets.py gif|pdf SOURCE OUT")
-    (write_gif if argv[1] == "gif" else write_pdf)(argv[2], argv[3])
+    if len(argv) == 5 and argv[1] == "banners":
+        write_banners(argv[2], argv[3], argv[4])
+    elif len(argv) == 4 and argv[1] in ("gif", "pdf"):
+        (write_gif if argv[1] == "gif" else write_pdf)(argv[2], argv[3])
+    else:
+        sys.exit("usage: site_assets.py gif|pdf SOURCE OUT, or banners LIST TEMPLATE DIR")
 
 
 if __name__ == "__main__":

@@ -8,7 +8,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync, rmSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startServer, buildDir, programPath } from './server.mjs';
+import { startServer, buildDir, programPath, windowsPath } from './server.mjs';
 
 const userAgent = 'zolv-compare';
 // The value lighttpd gives SERVER_SOFTWARE, as in "lighttpd/1.4.69".
@@ -53,8 +53,8 @@ function byHand({ pathInfo, referer, post }) {
   const env = {
     LANG: 'C',
     NLSPATH: path.join(site, 'doc/%N'),
-    HTML_DOC_ROOT: path.join(site, 'doc'),
-    SAMPLE_ROOT: path.join(site, 'samples'),
+    HTML_DOC_ROOT: windowsPath(path.join(site, 'doc')),
+    SAMPLE_ROOT: windowsPath(path.join(site, 'samples')),
     ZOLV_REGISTRY: path.join(server.serverDir, 'settings.reg'),
     GATEWAY_INTERFACE: 'CGI/1.1',
     REQUEST_METHOD: post === undefined ? 'GET' : 'POST',
@@ -193,10 +193,10 @@ const forbidden = [
     expect: /File not found/ },
   // The "file" value of a path-form request ends at the next "/": these come as POST data.
   { name: 'pdf: climbing out', pathInfo: '/hlp/', post: 'op=pdf&file=..%2Fsecret.txt',
-    expect: /not in zip file/ },
+    expect: /Document not found/ },
   { name: 'pdf: absolute path', pathInfo: '/hlp/',
     post: `op=pdf&file=${encodeURIComponent(path.join(site, 'secret.txt'))}`,
-    expect: /not in zip file/ },
+    expect: /Document not found/ },
 ];
 
 for (const c of forbidden) {

@@ -15,6 +15,12 @@ namespace {
 const std::string head =
     "<html><head><title>Quenterra C++ Navigation</title></head><body bgcolor=\"#FFFFFF\">";
 
+// Message 15 as the catalog words it, for a document and the path it was looked for in.
+std::string notFound(const std::string& document, const std::string& path) {
+  return "<h2>Document not found</h2><p>The documentation has no readable document " + document +
+         " (looked for in " + path + ").</p></body></html>";
+}
+
 std::string catalogPath() {
   std::string dir = builtCatalog();
   return dir.substr(0, dir.rfind('/')) + "/%N";
@@ -115,8 +121,8 @@ TEST_F(ArchiveOperations, PdfNamesOutsideTheRootAreRefused) {
     for (char& c : shownFile)
       if (c == '\\') c = '/';
     EXPECT_EQ(r.status, 0) << name;
-    EXPECT_EQ(r.output, "Content-Type: text/html\r\n\r\n" + head + "File " + shownFile +
-                            " not in zip file " + root + "\\" + name)
+    EXPECT_EQ(r.output,
+              "Content-Type: text/html\r\n\r\n" + head + notFound(shownFile, root + "\\" + name))
         << name;
   }
   // Names that only look like climbing stay allowed.
@@ -129,8 +135,8 @@ TEST_F(ArchiveOperations, PdfWithoutFileParameterNamesTheRootDirectory) {
   makeDirectories(root);
   // The path form carries the file in the path, not in a "file" parameter.
   RunResult r = runProgram(run("/w/db/pdf/0/manual.pdf"));
-  EXPECT_EQ(r.output, "Content-Type: text/html\r\n\r\n" + head +
-                          "File manual.pdf not in zip file " + root + "\\");
+  EXPECT_EQ(r.output,
+            "Content-Type: text/html\r\n\r\n" + head + notFound("manual.pdf", root + "\\"));
 }
 
 TEST_F(ArchiveOperations, ShowImageSendsTheMemberWithTypeByExtension) {

@@ -41,7 +41,8 @@ TEST_F(Samples, HostileFormsAreRefusedByEveryOperation) {
   };
   const std::string fileNotFound = htmlHeader + head + "<h2>File not found</h2>";
   const std::string copied =
-      htmlHeader + head + "<h2>Project copied</h2><p>Files that could not be written: 0.";
+      htmlHeader + head +
+      "<h2>Project copied</h2><p>0 of the project's files could not be written.";
   // "browse" drops the separators at both ends of its parts: an absolute form becomes a path
   // under the samples directory, which has no such directory to write in.
   const std::string cannotStart = htmlHeader + head + "<h2>Cannot start</h2>";
@@ -57,7 +58,7 @@ TEST_F(Samples, HostileFormsAreRefusedByEveryOperation) {
       ProgramRun run;
       std::string answerStart;
     } runs[] = {
-        {post("op=pdf&file=" + file), htmlHeader + head + "File "},
+        {post("op=pdf&file=" + file), htmlHeader + head + "<h2>Document not found</h2>"},
         {path("/w/db/Show/0/" + file + "$hello"), fileNotFound},
         {path("/w/db/Show/0/s.txt$" + directory), fileNotFound},
         {post("op=browse&file=" + replaced(form, "NAME", "secret/s.qcf") + "&dirs=hello"),

@@ -11,8 +11,9 @@ namespace {
 using Samples = SamplesRun;
 
 std::string copiedText(const std::string& failures) {
-  return "<h2>Project copied</h2><p>Files that could not be written: " + failures +
-         ". Files already in the directory were kept.</p></body></html>";
+  return "<h2>Project copied</h2><p>" + failures +
+         " of the project's files could not be written. Every other file was copied, or was "
+         "already in the directory and was kept as it was.</p></body></html>";
 }
 
 std::string cannotCopyThere(const std::string& directory) {

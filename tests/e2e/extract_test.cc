@@ -272,8 +272,12 @@ TEST_F(Extract, AnchorRetryAndLetterCase) {
 }
 
 TEST_F(Extract, FailuresAnswerMessagePages) {
-  EXPECT_EQ(get("/w/db/Extract/0/Missing/<b>.htm").output,
-            html + head + "File missing/&lt;b&gt;.htm not in zip file " + archive());
+  auto notFound = [&](const std::string& name) {
+    return html + head +
+           "<h2>Document not found</h2><p>The documentation has no readable document " + name +
+           " (looked for in " + archive() + ").</p></body></html>";
+  };
+  EXPECT_EQ(get("/w/db/Extract/0/Missing/<b>.htm").output, notFound("missing/&lt;b&gt;.htm"));
   // A member of one byte is taken for the reader's digit.
   EXPECT_EQ(get("/w/db/Extract/0/one.htm").output,
             html + head + "File or database name was null, " + archive());
@@ -286,10 +290,10 @@ TEST_F(Extract, FailuresAnswerMessagePages) {
       << r.output;
   EXPECT_NE(r.output.find("<h2>Project file samples/p.qcf;1</h2>"), std::string::npos);
   // A NUL in the name is written where it stands; the name is not the member's before it.
-  EXPECT_EQ(get("/w/db/Extract/0/abc%00def.htm").output,
-            html + head + "File abc&#65533;def.htm not in zip file " + archive());
+  EXPECT_EQ(get("/w/db/Extract/0/abc%00def.htm").output, notFound("abc&#65533;def.htm"));
   EXPECT_EQ(get("/w/db/Extract/3/tasks/t1.htm%00zz", {{"HTTP_REFERER", fromTree}}).output,
-            html + head + "File tasks/t1.htm&#65533;zz not in zip file " + archive());
+            notFound("tasks/t1.htm&#65533;zz"));
+
   std::filesystem::remove(root() + "/zolv.zip");
   EXPECT_EQ(get("/w/db/Extract/0/tasks/t1.htm").output,
             html + head + "Database " + archive() + " could not be opened");

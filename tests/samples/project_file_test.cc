@@ -11,11 +11,18 @@ using namespace testing_support;
 
 namespace {
 
+// A message 22 that shows every argument, so that each one's place can be seen.
+const char* const catalogSource =
+    "$quote \"\n$set 1\n29 \"<html><head><title>Quenterra C++ Navigation</title></head><body "
+    "bgcolor=\\\"#FFFFFF\\\">\"\n22 \"<h2>Project file %1</h2><p>Node %2, directory "
+    "%3.</p><p><a href=\\\"%4%1\\\">Show the project file</a> <a "
+    "href=\\\"%5\\\">Back</a></p></body></html>\"\n";
+
 class ProjectFile : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = globalConfig;
-    globalConfig.catalogName = builtCatalog();
+    globalConfig.catalogName = buildCatalog(dir_.path(), "qcf.cat", catalogSource);
   }
   void TearDown() override { globalConfig = saved_; }
 
@@ -26,6 +33,7 @@ class ProjectFile : public ::testing::Test {
     return request;
   }
 
+  TempDir dir_;
   Config saved_;
 };
 

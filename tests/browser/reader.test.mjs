@@ -1,0 +1,332 @@
+// The sample documentation set as a reader meets it, in headless Chromium: the banners at three
+// window sizes, the project-file page, the User interface and Glossary pages in their frames, a
+// crawl of every tree page and every link in it, and the server's access log, which shows how
+// often each click ran the program.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { startServer, buildDir, programPath, launchBrowser } from './server.mjs';
+
+const db = `${programPath}/hlp/qncpp`;
+const artifacts = path.join(buildDir, 'browser');
+// Every information type with the address that opens it in its frames and the heading of its
+// start page.
+const types = [
+  ['Tasks', 'Reframet/0/tasks/overview.htm', 'Overview of tasks'],
+  ['Concepts', 'Reframec/0/concepts/projects.htm', 'Projects and targets'],
+  ['Reference', 'Reframer/0/ref/options.htm', 'Compiler options'],
+  ['Guides', 'Reframeb/0/gde/start.htm', 'Getting started'],
+  ['Samples', 'Reframes/0/samples/about.htm', 'About the samples'],
+  ['Tutorial', 'Reframeg/0/tutorial/g1main.htm', 'Tutorial'],
+  ['User interface', 'Extract/0/hgui.htm', 'The main window'],
+  ['Glossary', 'Extract/0/hggloss.htm', 'Glossary'],
+];
+// The head that the program puts in front of its message pages.
+const messageTitle = 'Quenterra C++ Navigation';
+
+let server;
+let browser;
+
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+  mkdirSync(artifacts, { recursive: true });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.stop();
+});
+
+// A page of its own browser context (a fresh cache) that records what went wrong: failed
+// requests, answers of 400 and above, console errors and script errors.
+async function readerPage(width = 1280, height = 800) {
+  const context = await browser.newContext({ viewport: { width, height } });
+  const page = await context.newPage();
+  page.problems = [];
+  // A request that a following click cuts short is no fault.
+  page.on('requestfailed', (r) => {
+    if (r.failure()?.errorText !== 'net::ERR_ABORTED')
+      page.problems.push(`failed: ${r.url()} ${r.failure()?.errorText}`);
+  });
+  page.on('response', (r) => { if (r.status() >= 400) page.problems.push(`${r.status()}: ${r.url()}`); });
+  page.on('console', (m) => { if (m.type() === 'error') page.problems.push(`console: ${m.text()}`); });
+  page.on('pageerror', (e) => page.problems.push(`script: ${e.message}`));
+  return page;
+}
+
+// The frame `name` once it holds `selector`: a frame of a page that replaced the frameset is
+// looked up afresh until then.
+async function frameWith(page, name, selector, timeout = 10000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const frame = page.frame({ name });
+    if (frame && !frame.isDetached() && (await frame.locator(selector).count().catch(() => 0)) > 0)
+      return frame;
+    if (Date.now() > end) throw new Error(`frame ${name} never showed ${selector}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+// Clicks the first element of `selector` in the frame `name`, once it is there.
+async function clickIn(page, name, selector) {
+  await (await frameWith(page, name, selector)).locator(selector).first().click();
+}
+
+async function openType(page, address) {
+  await page.goto(`${server.base}${db}/${address}`);
+  await frameWith(page, 'banner', 'h1');
+  await frameWith(page, 'nav', 'a');
+  await frameWith(page, 'content', 'body *');
+}
+
+// Fails when the document of `frame` is a message page or shows a placeholder left standing.
+// The project-file page is made from a message too, and is the page it should be.
+async function assertReaderPage(frame, what) {
+  const text = await frame.evaluate(() => (document.body ? document.body.innerText : ''));
+  assert.doesNotMatch(text, /%[1-6]/, `${what}: ${text}`);
+  if (!/\/QCF\//.test(frame.url()))
+    assert.notEqual(await frame.title(), messageTitle, `${what} is a message page: ${text}`);
+}
+
+const bannerLayout = (frame) => frame.evaluate(() => [...document.querySelectorAll('a')].map((a) => {
+  const box = a.getBoundingClientRect();
+  const x = box.left + box.width / 2;
+  const y = box.top + box.height / 2;
+  return {
+    text: a.textContent,
+    here: a.classList.contains('here'),
+    inside: box.left >= 0 && box.top >= 0 && box.right <= innerWidth && box.bottom <= innerHeight,
+    onTop: a.contains(document.elementFromPoint(x, y)),
+  };
+}));
+
+for (const [width, height] of [[800, 600], [1280, 800], [1920, 1080]]) {
+  test(`at ${width}x${height} every banner links every type to its start page and marks its own`, async () => {
+    const page = await readerPage(width, height);
+    await openType(page, types[0][1]);
+    await page.screenshot({ path: path.join(artifacts, `window-${width}x${height}.png`) });
+    // Each banner's link to the next type is clicked in turn, so every banner is seen.
+    for (let i = 0; i < types.length; ++i) {
+      const [type, , start] = types[i];
+      const banner = await frameWith(page, 'banner', `h1:text-is("Quenterra C++ ${type}")`);
+      await frameWith(page, 'content', `h1:text-is("${start}")`);
+      const links = await bannerLayout(banner);
+      assert.deepEqual(links.map((l) => l.text), types.map(([t]) => t), `banner of ${type}`);
+      assert.deepEqual(links.filter((l) => l.here).map((l) => l.text), [type]);
+      for (const link of links)
+        assert.ok(link.inside && link.onTop, `${link.text} can be seen and clicked on the ${type} banner`);
+      await banner.locator(`a:text-is("${types[(i + 1) % types.length][0]}")`).click();
+    }
+    await frameWith(page, 'banner', `h1:text-is("Quenterra C++ ${types[0][0]}")`);
+    assert.deepEqual(page.problems, []);
+    await page.context().close();
+  });
+}
+
+test("the project-file page's links lead to the project file and back", async () => {
+  const page = await readerPage();
+  await openType(page, 'Reframes/0/samples/about.htm');
+  await clickIn(page, 'nav', 'a:text-is("Hello project file")');
+  let content = await frameWith(page, 'content', 'h2:text-is("Project file hello.qcf")');
+  assert.match(await content.locator('body').innerText(), /project file of the sample in the folder hello/);
+  await assertReaderPage(content, 'the project-file page');
+
+  await content.locator('a:text-is("Show the project file")').click();
+  content = await frameWith(page, 'content', 'text=[Project]');
+  assert.equal(await content.title(), 'hello.qcf');
+  await assertReaderPage(content, 'the project file');
+
+  await page.evaluate(() => history.back());
+  content = await frameWith(page, 'content', 'h2:text-is("Project file hello.qcf")');
+  await content.locator('a:text-is("Back")').click();
+  content = await frameWith(page, 'content', 'h1:text-is("About the samples")');
+  await assertReaderPage(content, 'the page before the project-file page');
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
+});
+
+test('User interface and Glossary pages open in the frames, their trees lead on, and back', async () => {
+  const page = await readerPage();
+  await openType(page, types[0][1]);
+  const frames = () => page.frames().map((f) => f.name()).filter(Boolean).sort();
+
+  // From a task page into the user interface: the page shows in the content frame, the tree
+  // moves to its branch, and its tree leads to the next page.
+  await clickIn(page, 'content', 'a:text-is("The main window")');
+  await frameWith(page, 'content', 'h1:text-is("The main window")');
+  const nav = await frameWith(page, 'nav', 'a:text-is("The menus")');
+  await nav.locator('a:text-is("The menus")').click();
+  const content = await frameWith(page, 'content', 'h1:text-is("The menus")');
+  assert.deepEqual(frames(), ['banner', 'content', 'nav']);
+  await assertReaderPage(content, 'The menus');
+
+  // The banner opens the glossary in its frameset; a link from there to a concept brings the
+  // frameset of the concepts.
+  await clickIn(page, 'banner', 'a:text-is("Glossary")');
+  await frameWith(page, 'banner', 'h1:text-is("Quenterra C++ Glossary")');
+  const glossary = await frameWith(page, 'content', 'h1:text-is("Glossary")');
+  await frameWith(page, 'nav', 'a:text-is("Glossary")');
+  await glossary.locator('a:text-is("Projects and targets")').click();
+  await frameWith(page, 'banner', 'h1:text-is("Quenterra C++ Concepts")');
+  await frameWith(page, 'content', 'h1:text-is("Projects and targets")');
+  assert.deepEqual(frames(), ['banner', 'content', 'nav']);
+  // Back brings the glossary with its own frames.
+  await page.evaluate(() => history.back());
+  await frameWith(page, 'banner', 'h1:text-is("Quenterra C++ Glossary")');
+  await frameWith(page, 'content', 'h1:text-is("Glossary")');
+
+  await clickIn(page, 'banner', 'a:text-is("User interface")');
+  await frameWith(page, 'banner', 'h1:text-is("Quenterra C++ User interface")');
+  await frameWith(page, 'content', 'h1:text-is("The main window")');
+  await frameWith(page, 'nav', 'a:text-is("The menus")');
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
+});
+
+// The arrows' tree pages and the document links of the tree page in `nav`.
+const treeLinks = (nav) => nav.evaluate(() => {
+  const links = [...document.querySelectorAll('a[href]')];
+  return {
+    arrows: links.filter((a) => a.querySelector('img')).map((a) => a.href.replace(/#.*/, '')),
+    documents: links.filter((a) => a.target === 'content')
+      .map((a) => ({ href: a.href, raw: a.getAttribute('href'), text: a.textContent })),
+  };
+});
+
+// Shows the tree page `tree` in the frame nav of the type's frameset, opening the frameset
+// again when a page took the window.
+async function showTree(page, address, tree) {
+  let nav = page.frame({ name: 'nav' });
+  if (!nav || !page.frame({ name: 'banner' })) {
+    await openType(page, address);
+    nav = page.frame({ name: 'nav' });
+  }
+  if (nav.url().replace(/#.*/, '') !== tree) {
+    await nav.evaluate((url) => { location.href = url; }, tree);
+    await page.waitForFunction((url) => window.frames.nav?.location.href.replace(/#.*/, '') === url &&
+                                         window.frames.nav.document.readyState === 'complete', tree);
+  }
+  return frameWith(page, 'nav', 'a');
+}
+
+// The frame that shows the page of `href` after a click: the content frame, or the window
+// itself when the page took it.
+async function shownPage(page, href) {
+  const wanted = href.replace(/#.*/, '');
+  const end = Date.now() + 10000;
+  for (;;) {
+    for (const frame of [page.frame({ name: 'content' }), page.mainFrame()]) {
+      if (frame && frame.url().replace(/#.*/, '') === wanted &&
+          (await frame.locator('body *, frameset').count().catch(() => 0)) > 0)
+        return frame;
+    }
+    if (Date.now() > end) throw new Error(`${href} was never shown`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+test('a crawl of every tree page and every link in it meets no fault and no message page', async () => {
+  const page = await readerPage();
+  const seenTrees = new Set();
+  const seenLinks = new Set();
+  const contentLinks = new Map();  // address -> the page that links to it
+  for (const [type, address] of types) {
+    await openType(page, address);
+    const pending = [page.frame({ name: 'nav' }).url().replace(/#.*/, '')];
+    while (pending.length > 0) {
+      const tree = pending.shift();
+      if (seenTrees.has(tree)) continue;
+      seenTrees.add(tree);
+      const { arrows, documents } = await treeLinks(await showTree(page, address, tree));
+      pending.push(...arrows);
+      for (const link of documents) {
+        if (seenLinks.has(link.href)) continue;
+        seenLinks.add(link.href);
+        const nav = await showTree(page, address, tree);
+        await nav.locator(`a[href="${link.raw}"]`).first().click();
+        const shown = await shownPage(page, link.href);
+        await assertReaderPage(shown, `${type}: ${link.text}`);
+        for (const href of await shown.evaluate(() => [...document.links].map((a) => a.href)))
+          if (/^https?:/.test(href) && !contentLinks.has(href)) contentLinks.set(href, shown.url());
+      }
+    }
+  }
+  // The links of the pages so reached, asked for as the browser does from their page.
+  for (const [href, from] of contentLinks) {
+    const answer = await page.request.get(href, { headers: { Referer: from } });
+    assert.equal(answer.status(), 200, href);
+    const text = (await answer.body()).toString('latin1');
+    if (/^text\/html/.test(answer.headers()['content-type']) && !/\/QCF\//.test(href)) {
+      assert.ok(!text.includes(`<title>${messageTitle}</title>`), `${href} from ${from} is a message page`);
+      assert.doesNotMatch(text, /%[1-6]/, href);
+    }
+  }
+  assert.ok(seenTrees.size >= 10 && seenLinks.size >= 30, `${seenTrees.size} trees, ${seenLinks.size} links`);
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
+});
+
+// Puts a mark into the access log: a request for an address of its own, logged after every
+// request that ended before it.
+async function markLog(name) {
+  await fetch(`${server.base}/log-mark-${name}`);
+}
+
+// The access log's lines between the marks `from` and `to` (marks left out), once lighttpd has
+// written them: it writes the log about once a second.
+async function logBetween(from, to) {
+  for (let i = 0; i < 100; ++i) {
+    const lines = server.accessLog();
+    const start = lines.findIndex((line) => line.includes(`/log-mark-${from} `));
+    const end = lines.findIndex((line) => line.includes(`/log-mark-${to} `));
+    if (start >= 0 && end >= 0) return lines.slice(start + 1, end).filter((line) => !line.includes('/log-mark-'));
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`the access log never showed the marks ${from} and ${to}`);
+}
+
+const requested = (lines) => lines.map((line) => line.split(' ')[1]);
+const repeated = (list) => list.filter((item, i) => list.indexOf(item) !== i);
+
+test('each click asks the server once for each page, and for each icon once in the walk', async () => {
+  const page = await readerPage();
+  await markLog('walk');
+  await openType(page, types[0][1]);
+  const seldoc = 'img[src$="/ngseldoc.gif"]';
+  // What is clicked, and what shows once its pages have come, the synchronised tree included.
+  const clicks = [
+    ['a page from the tree', 'nav', 'a:text-is("Creating a project")', 'nav',
+     'a:text-is("Choosing a project type")'],
+    ['an arrow of the tree', 'nav', 'tr:has(a:text-is("Building and running")) img[src$="/ngcacrar.gif"]',
+     'nav', 'a:text-is("Build settings")'],
+    ['a page of the same type', 'content', 'a:text-is("Adding source files")', 'nav', seldoc],
+    ['a page of another type', 'content', 'a:text-is("Incremental builds")', 'banner',
+     'h1:text-is("Quenterra C++ Concepts")'],
+    ['a type in the banner', 'banner', 'a:text-is("Reference")', 'content', 'h1:text-is("Compiler options")'],
+    ['a frameset for the window', 'content', 'a:text-is("The two lists side by side")', 'bar',
+     'a:text-is("Back to the reference")', /\/ref\/compare\.htm$/],
+  ];
+  for (const [n, [, frameName, selector, shownIn, shows]] of clicks.entries()) {
+    await markLog(`click-${n}`);
+    await clickIn(page, frameName, selector);
+    await frameWith(page, shownIn, shows);
+    await new Promise((r) => setTimeout(r, 300));
+  }
+  await markLog('end');
+  for (const [n, [what, , , , , windowPage]] of clicks.entries()) {
+    const runs = requested(await logBetween(`click-${n}`, n + 1 < clicks.length ? `click-${n + 1}` : 'end'))
+      .filter((url) => url.startsWith(programPath) && !/\/images\//.test(url));
+    assert.ok(runs.length > 0, what);
+    // A page for the whole window is fetched for its line and then loaded by the window.
+    const again = repeated(runs);
+    if (windowPage) assert.ok(again.length === 1 && windowPage.test(again[0]), `${what}: ${runs.join(' ')}`);
+    else assert.deepEqual(again, [], `${what}: ${runs.join(' ')}`);
+  }
+  const images = requested(await logBetween('walk', 'end')).filter((url) => /\/images\//.test(url));
+  assert.ok(images.length > 0);
+  assert.deepEqual(repeated(images), [], 'icons asked for again');
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
+});
