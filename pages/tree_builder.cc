@@ -181,8 +181,8 @@ void emitAncestors(const NavNode& node) {
 void emitPriorSiblings(const NavNode& node) {
   if (node.level < NavDatabase::firstShownLevel || !node.prior) return;
   // The database links them backwards from the node: collect first, emit in document order.
-  // Held in blocks that never move: an array grown by a fixed step moved every node collected
-  // so far at each step, which for a level of thousands of siblings outweighed the reads.
+  // Held in blocks that never move, so a level of thousands of siblings is collected without
+  // copying the nodes collected so far.
   std::deque<NavNode> siblings;
   for (int32_t link = node.prior; link && firstVisit(link); link = siblings.back().prior)
     siblings.push_back(loadNode(link, node.slot));
