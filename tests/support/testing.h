@@ -38,6 +38,9 @@ struct ProgramRun {
   std::string input;             // standard input
   std::string workingDirectory;  // empty: the test's own
   std::string program = ZOLV_BINARY;
+  // When not 0, runProgramWithin kills the program once its standard output holds more bytes
+  // than this, so that a runaway page fails quickly instead of filling the memory.
+  size_t outputLimit = 0;
 };
 
 struct RunResult {
@@ -45,6 +48,7 @@ struct RunResult {
   std::string errors;      // standard error
   int status = -1;         // exit status, or 128 + signal
   long peakKilobytes = 0;  // the child's peak resident memory (ru_maxrss)
+  double cpuSeconds = 0;   // the child's user and system time (rusage)
 };
 
 RunResult runProgram(const ProgramRun& run);
@@ -54,12 +58,15 @@ struct TimedResult {
   std::string errors;      // standard error
   int status = -1;         // exit status, or 128 + signal
   bool timedOut = false;   // killed at the limit
+  bool outputCut = false;  // killed when its output passed ProgramRun::outputLimit
   double seconds = 0;      // wall-clock time until it ended or was killed
   long peakKilobytes = 0;  // the child's peak resident memory (ru_maxrss)
+  double cpuSeconds = 0;   // the child's user and system time (rusage)
 };
 
-// Runs the program as runProgram does, killing it when it runs longer than `limitSeconds`.
-// Standard input is fed as the program reads it.
+// Runs the program as runProgram does, killing it when it runs longer than `limitSeconds` (a
+// guard against a hang, never a measure of speed: compare cpuSeconds, peakKilobytes or output
+// sizes of two input sizes instead). Standard input is fed as the program reads it.
 TimedResult runProgramWithin(const ProgramRun& run, double limitSeconds);
 // Also known as Run; inside a TEST body write testing_support::Run or ProgramRun, since plain
 // Run names gtest's own member function there.
