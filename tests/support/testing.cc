@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -195,6 +196,22 @@ std::string buildCatalog(const std::string& directory, const std::string& name,
   writeFile(msg, source);
   runCommand({"gencat", "--new", cat, msg});
   return cat;
+}
+
+double leastCpuSeconds(int runs, const std::function<void()>& work) {
+  auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+  };
+  double least = 0;
+  for (int i = 0; i < runs; ++i) {
+    double start = now();
+    work();
+    double spent = now() - start;
+    if (i == 0 || spent < least) least = spent;
+  }
+  return least;
 }
 
 std::string crlf(const std::string& text) {

@@ -2,6 +2,7 @@
 // would.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -81,6 +82,11 @@ inline std::string builtCatalog() { return ZOLV_CATALOG; }
 // Builds a catalog from a message source text with gencat --new; answers its path.
 std::string buildCatalog(const std::string& directory, const std::string& name,
                          const std::string& source);
+
+// The least CPU time of the calling thread that `work` took over `runs` calls. Work measured so
+// is compared between two input sizes; CPU time, unlike wall-clock time, hardly moves with the
+// load of the machine, and the least of a few runs drops what little does.
+double leastCpuSeconds(int runs, const std::function<void()>& work);
 
 // "Content-Type: text/html" header etc. with CR LF line ends: every "\n" turned into "\r\n".
 std::string crlf(const std::string& text);
