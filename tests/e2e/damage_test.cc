@@ -146,13 +146,14 @@ void flipBytes(std::string& bytes, size_t from, size_t length, std::mt19937& ran
   }
 }
 
-// The navigation records of `nav`: a link (position 2 parent, 6 prior, 10 next, 14 child, 18
-// file and 22 title continuation) of record `record` set to `target`.
+// Sets the link at `position` (2 parent, 6 prior, 10 next, 14 child, 18 file and 22 title
+// continuation) of navigation record `record` to `target`.
 void setLink(std::string& nav, uint32_t record, size_t position, uint32_t target) {
   nav.replace(size_t(record - 1) * size_t(pristineSet().recordSize) + position - 1, 4,
               number64(target));
 }
 
+// The bytes of navigation record `record`.
 std::string recordOf(const std::string& nav, uint32_t record) {
   return nav.substr(size_t(record - 1) * size_t(pristineSet().recordSize),
                     size_t(pristineSet().recordSize));

@@ -210,6 +210,12 @@ TEST_F(Hostile, HundredMegabyteBodiesTakeLinearTime) {
   // Words, escapes and separators, with the operation's words at either end, so that every
   // parameter look-up walks the whole body. A body of 100 MB costs near 10 times the CPU time
   // and memory of one of 10 MB when the work is linear, near 100 times when it is quadratic.
+  // A sanitizer build, several times slower, compares 40 MB with 4 MB.
+#if defined(__SANITIZE_ADDRESS__)
+  const size_t largeBody = 40'000'000;
+#else
+  const size_t largeBody = 100'000'000;
+#endif
   auto body = [](size_t size, bool operationFirst) {
     std::string filler;
     while (filler.size() < size) filler += "a=%41+b%25&%3Cc%3E=d&%zz+";
@@ -235,15 +241,17 @@ TEST_F(Hostile, HundredMegabyteBodiesTakeLinearTime) {
     return least;
   };
   for (bool operationFirst : {false, true}) {
-    Cost small = cost(body(10'000'000, operationFirst), 3, {});
-    const std::string large = body(100'000'000, operationFirst);
+    Cost small = cost(body(largeBody / 10, operationFirst), 3, {});
+    const std::string large = body(largeBody, operationFirst);
     Cost big = cost(large, 1, {});
     // A busy machine can slow one run; a second one settles it.
     if (big.cpuSeconds > 30 * small.cpuSeconds) big = cost(large, 1, big);
     EXPECT_LT(big.cpuSeconds, 30 * small.cpuSeconds)
-        << small.cpuSeconds << " s for 10 MB, " << big.cpuSeconds << " s for 100 MB";
+        << small.cpuSeconds << " s for " << largeBody / 10 << " bytes, " << big.cpuSeconds
+        << " s for " << largeBody;
     EXPECT_LT(big.peakKilobytes, 30 * small.peakKilobytes)
-        << small.peakKilobytes << " KB for 10 MB, " << big.peakKilobytes << " KB for 100 MB";
+        << small.peakKilobytes << " KB for " << largeBody / 10 << " bytes, " << big.peakKilobytes
+        << " KB for " << largeBody;
   }
 }
 
