@@ -44,7 +44,7 @@ constexpr int kindCount = 17;
 constexpr double hangGuardSeconds = 30;
 // One run in this many is traced, chosen so that each kind of damage meets each request there.
 constexpr int traceEvery = 4;
-// Runs with a fault reported in full, and the number at which a shard gives up.
+// Faults reported in full, and the count at which a shard gives up.
 constexpr int reportedFaults = 20;
 constexpr int faultLimit = 150;
 const char* const straceProgram = "/usr/bin/strace";
