@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a number of seconds (default 60), all at
 # once. Any crash, sanitizer report, leak beyond tests/lsan.supp or input slower than 2 seconds
-# fails the run. Usage: tools/fuzz.sh [seconds] [build-dir]
+# fails the run. Usage: tools/fuzz.sh [seconds] [build-dir]; a relative build-dir lies under the
+# repository.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-build=${2:-build-fuzz}
 root=$PWD
+build=${2:-build-fuzz}
+[[ $build == /* ]] || build=$root/$build
 
 CXX=clang++ cmake -S . -B "$build" -DZOLV_FUZZ=ON -DBUILD_TESTING=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
@@ -25,7 +27,7 @@ for target in "$build"/fuzz/zolv_fuzz_*; do
   [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$work/$name/corpus/"
   dict=()
   [ -f "fuzz/dict/$name.dict" ] && dict=("-dict=$root/fuzz/dict/$name.dict")
-  (cd "$work/$name" && "$root/$target" "${dict[@]}" -max_total_time="$seconds" -timeout=2 \
+  (cd "$work/$name" && "$target" "${dict[@]}" -max_total_time="$seconds" -timeout=2 \
      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$name/artifacts/" \
      corpus >"$work/$name/log" 2>&1) &
   pids+=($!)

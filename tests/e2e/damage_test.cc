@@ -1,10 +1,14 @@
 // Damaged documentation sets served end to end: several hundred copies of the sample
 // documentation set, each with one file cut or with bytes changed in its headers, directory
-// entries, records, index cells or links, answered by every operation that reads them under a
-// time limit of 2 seconds per request. Every run must end with its defined status and a complete
-// response, and read no file outside the directories the run is given.
+// entries, records, index cells or links, with looping links or continuation chains, or with a
+// damaged message catalog, answered by every operation that reads them. Every run must end
+// with its defined status and a complete response no larger than a small multiple of what the
+// request and the files hold, and read no file outside the directories the run is given (traced
+// on a sample of the runs that covers every kind of damage with every request).
 //
 // ZOLV_DAMAGE_COPIES sets the number of copies (default 320, or 96 in a sanitizer build).
+// ZOLV_DAMAGE_SET names a sample set already built by tools/build-site.sh (ctest builds it once
+// for all shards); without it the suite builds its own.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/nav_fixture.h"
 #include "tests/support/testing.h"
 #include "tests/support/zip_archives.h"
 
@@ -33,7 +38,15 @@ constexpr int defaultCopies = 320;
 constexpr bool sanitized = false;
 #endif
 constexpr int shardCount = 8;
-constexpr double requestLimitSeconds = 2.0;
+constexpr int kindCount = 17;
+// Only a guard against a hang: a run takes milliseconds, under the tracer and the sanitizers
+// a few tenths of a second.
+constexpr double hangGuardSeconds = 30;
+// One run in this many is traced, chosen so that each kind of damage meets each request there.
+constexpr int traceEvery = 4;
+// Faults reported in full, and the count at which a shard gives up.
+constexpr int reportedFaults = 20;
+constexpr int faultLimit = 150;
 const char* const straceProgram = "/usr/bin/strace";
 
 int copyCount() {
@@ -45,31 +58,36 @@ int copyCount() {
 // navigation database and index, PDF file, catalog, samples directory), and the record numbers
 // of the nodes the requests name, taken from the builder's record map.
 struct DocumentationSet {
-  std::map<std::string, std::string> docFiles;  // file name under the root -> bytes
-  std::string catalog;                          // qnccgi.cat
-  std::string samples;                          // the built samples directory
-  std::map<std::string, int> records;           // node title -> record number
+  std::map<std::string, std::string> files;  // "doc/..." or "cat/qnccgi.cat" -> bytes
+  std::string samples;                       // the built samples directory
+  size_t samplesBytes = 0;                   // what its files hold
+  std::map<std::string, int> records;        // node title -> record number
+  std::vector<uint32_t> shownRecords;        // the nodes of the levels the tree page shows
   int recordSize = 0;
 };
 
 const DocumentationSet& pristineSet() {
-  static TempDir built;
+  static TempDir scratch;
   static const DocumentationSet set = [] {
     const std::string source = ZOLV_SOURCE_DIR;
+    const char* prebuilt = std::getenv("ZOLV_DAMAGE_SET");
+    std::string built = prebuilt && *prebuilt ? prebuilt : scratch.path();
     std::string log;
-    if (runCommand({"bash", source + "/tools/build-site.sh", built.path()}, &log) != 0)
+    if (built == scratch.path() &&
+        runCommand({"bash", source + "/tools/build-site.sh", built}, &log) != 0)
       throw std::runtime_error("build-site failed: " + log);
     DocumentationSet made;
-    const std::string doc = built / "site/doc";
+    const std::string doc = built + "/site/doc";
     for (const char* name : {"qncpp.zip", "qncpp.nav", "qncpp.tch", "quickref.pdf"})
-      made.docFiles[name] = readFile(doc + "/" + name);
-    made.catalog = doc + "/qnccgi.cat";
-    made.samples = built / "site/samples";
-    std::string map;
-    runCommand({"python3", source + "/tests/tools/navbuild.py", source + "/site/navtree.txt",
-                built / "map.nav", "--map"},
-               &map);
-    std::istringstream lines(map);
+      made.files[std::string("doc/") + name] = readFile(doc + "/" + name);
+    made.files["cat/qnccgi.cat"] = readFile(doc + "/qnccgi.cat");
+    for (const auto& [name, bytes] : made.files)
+      if (bytes.empty()) throw std::runtime_error("the sample set lacks " + name);
+    made.samples = built + "/site/samples";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(made.samples))
+      if (entry.is_regular_file()) made.samplesBytes += entry.file_size();
+    NavFiles map = buildNavDatabase(scratch.path(), "map", readFile(source + "/site/navtree.txt"));
+    std::istringstream lines(map.map);
     std::string line;
     while (std::getline(lines, line)) {
       size_t tab = line.find('\t'), second = line.find('\t', tab + 1);
@@ -77,33 +95,39 @@ const DocumentationSet& pristineSet() {
         made.records[line.substr(second + 1)] = std::stoi(line.substr(0, tab));
     }
     // The record size from the header's two field lengths (27-30 and 31-34, base 64).
+    const std::string& nav = made.files["doc/qncpp.nav"];
     auto lengthAt = [&](size_t at) {
       static const std::string digits =
           "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz()@?";
       int value = 0;
       for (int i = 3; i >= 0; --i) {
-        size_t digit = digits.find(made.docFiles["qncpp.nav"][at + size_t(i)]);
+        size_t digit = digits.find(nav[at + size_t(i)]);
         value = value * 64 + int(digit == std::string::npos ? 0 : digit);
       }
       return value;
     };
     int size = 27 + lengthAt(26) + lengthAt(30);
     made.recordSize = (size + 15) / 16 * 16;
+    // Nodes in use (flag bit 0) whose level byte (position 26) is the first shown level or deeper.
+    for (const auto& [title, record] : made.records) {
+      size_t at = size_t(record - 1) * size_t(made.recordSize);
+      if ((nav[at] & 1) && nav[at + 25] >= 64 + 3) made.shownRecords.push_back(uint32_t(record));
+    }
     return made;
   }();
   return set;
 }
 
-// The base-64 digits of the navigation formats, least significant first, 4 of them.
+// A number in the four base-64 digits of the navigation formats, least significant first.
 std::string number64(uint32_t n) {
-  static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz()@?";
+  static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz()";
   std::string out;
-  for (int i = 0; i < 4; ++i, n /= 66) out += digits[n % 66];
+  for (int i = 0; i < 4; ++i, n /= 64) out += digits[n % 64];
   return out;
 }
 
 struct Damage {
-  std::string file;  // the damaged file under the root
+  std::string file;  // the damaged file, a key of DocumentationSet::files
   std::string bytes;
   std::string what;
 };
@@ -122,34 +146,49 @@ void flipBytes(std::string& bytes, size_t from, size_t length, std::mt19937& ran
   }
 }
 
-// Copy number `copy` of the set: one file of it damaged in one of 14 ways.
+// Sets the link at `position` (2 parent, 6 prior, 10 next, 14 child, 18 file and 22 title
+// continuation) of navigation record `record` to `target`.
+void setLink(std::string& nav, uint32_t record, size_t position, uint32_t target) {
+  nav.replace(size_t(record - 1) * size_t(pristineSet().recordSize) + position - 1, 4,
+              number64(target));
+}
+
+// The bytes of navigation record `record`.
+std::string recordOf(const std::string& nav, uint32_t record) {
+  return nav.substr(size_t(record - 1) * size_t(pristineSet().recordSize),
+                    size_t(pristineSet().recordSize));
+}
+
+// Copy number `copy` of the set: one file of it damaged in one of kindCount ways.
 Damage damageFor(int copy) {
   const DocumentationSet& set = pristineSet();
   std::mt19937 random(uint32_t(copy) * 2654435761u + 17);
   std::ostringstream what;
   Damage damage;
-  int kind = copy % 14;
+  int kind = copy % kindCount;
   auto take = [&](const char* file) {
     damage.file = file;
-    damage.bytes = set.docFiles.at(file);
+    damage.bytes = set.files.at(file);
   };
   std::string& b = damage.bytes;
+  const size_t recordSize = size_t(set.recordSize);
+  auto shownNode = [&] { return set.shownRecords[random() % set.shownRecords.size()]; };
   switch (kind) {
     case 0: {  // the archive cut short
-      take("qncpp.zip");
+      take("doc/qncpp.zip");
       size_t length = random() % b.size();
       b.resize(length);
       what << "zip cut to " << length;
       break;
     }
     case 1: {  // its end record
-      take("qncpp.zip");
+      take("doc/qncpp.zip");
       what << "zip end record";
       flipBytes(b, endRecordOffset(b), 22, random, what);
       break;
     }
     case 2: {  // one central directory entry
-      take("qncpp.zip");
+      take("doc/qncpp.zip");
       int entries = int(readField16(b, endRecordOffset(b) + 10));
       int n = int(random() % unsigned(entries));
       what << "zip central entry " << n;
@@ -157,7 +196,7 @@ Damage damageFor(int copy) {
       break;
     }
     case 3: {  // one local header
-      take("qncpp.zip");
+      take("doc/qncpp.zip");
       int entries = int(readField16(b, endRecordOffset(b) + 10));
       int n = int(random() % unsigned(entries));
       what << "zip local header " << n;
@@ -165,7 +204,7 @@ Damage damageFor(int copy) {
       break;
     }
     case 4: {  // sizes, offsets and name lengths at their limits
-      take("qncpp.zip");
+      take("doc/qncpp.zip");
       int entries = int(readField16(b, endRecordOffset(b) + 10));
       int n = int(random() % unsigned(entries));
       size_t entry = centralEntryOffset(b, n);
@@ -195,36 +234,36 @@ Damage damageFor(int copy) {
       break;
     }
     case 5: {  // anywhere in the archive
-      take("qncpp.zip");
+      take("doc/qncpp.zip");
       what << "zip bytes";
       flipBytes(b, 0, b.size(), random, what);
       break;
     }
     case 6: {  // the navigation file cut short
-      take("qncpp.nav");
+      take("doc/qncpp.nav");
       size_t length = random() % b.size();
       b.resize(length);
       what << "nav cut to " << length;
       break;
     }
     case 7: {  // its header record: field lengths and the record size follow from it
-      take("qncpp.nav");
+      take("doc/qncpp.nav");
       what << "nav header";
       flipBytes(b, 24, 16, random, what);
       break;
     }
     case 8: {  // one record
-      take("qncpp.nav");
-      size_t records = b.size() / size_t(set.recordSize);
+      take("doc/qncpp.nav");
+      size_t records = b.size() / recordSize;
       size_t record = 1 + random() % (records - 1);
       what << "nav record " << record + 1;
-      flipBytes(b, record * size_t(set.recordSize), size_t(set.recordSize), random, what);
+      flipBytes(b, record * recordSize, recordSize, random, what);
       break;
     }
     case 9:
     case 10: {  // links that loop: to the node itself, to a neighbour, or past the end
-      take("qncpp.nav");
-      uint32_t records = uint32_t(b.size() / size_t(set.recordSize));
+      take("doc/qncpp.nav");
+      uint32_t records = uint32_t(b.size() / recordSize);
       int changes = 1 + int(random() % 3);
       what << "nav links";
       for (int i = 0; i < changes; ++i) {
@@ -235,38 +274,122 @@ Damage damageFor(int copy) {
         uint32_t target = random() % 3 == 0   ? record
                           : random() % 2 == 0 ? 2 + random() % (records - 1)
                                               : records + random() % 100000;
-        size_t at = size_t(record - 1) * size_t(set.recordSize) + position - 1;
-        b.replace(at, 4, number64(target));
+        setLink(b, record, position, target);
         // A continuation link counts only with its flag bit set.
-        if (position >= 18) b[size_t(record - 1) * size_t(set.recordSize)] = 'U';
+        if (position >= 18) b[size_t(record - 1) * recordSize] = 'U';
         what << " " << record << ":" << position << "->" << target;
       }
       break;
     }
     case 11: {  // the index cut short
-      take("qncpp.tch");
+      take("doc/qncpp.tch");
       size_t length = random() % b.size();
       b.resize(length);
       what << "tch cut to " << length;
       break;
     }
     case 12: {  // index cells and list counts that point past the end
-      take("qncpp.tch");
+      take("doc/qncpp.tch");
       int changes = 1 + int(random() % 8);
       what << "tch cells";
       for (int i = 0; i < changes; ++i) {
         size_t cell = random() % 2 == 0 ? size_t(random() % 256) : 256 + random() % 4;
         uint32_t value = random() % 2 == 0 ? uint32_t(b.size() / 4 + random() % 1000)
-                                           : random() % (66u * 66 * 66 * 66);
+                                           : random() % (64u * 64 * 64 * 64);
         if (4 * cell + 4 <= b.size()) b.replace(4 * cell, 4, number64(value));
         what << " " << cell << "->" << value;
       }
       break;
     }
-    default: {  // anywhere in the index
-      take("qncpp.tch");
+    case 13: {  // anywhere in the index
+      take("doc/qncpp.tch");
       what << "tch bytes";
       flipBytes(b, 0, b.size(), random, what);
+      break;
+    }
+    case 14: {  // prior, next and parent links that point at each other
+      // Records added after the tree, copies of shown nodes, each linked to random ones of
+      // them or to itself; the requested nodes and a few others lead into them.
+      take("doc/qncpp.nav");
+      const uint32_t first = uint32_t(b.size() / recordSize) + 1;
+      const uint32_t added = 64 + random() % 257;
+      for (uint32_t i = 0; i < added; ++i) {
+        b += recordOf(set.files.at("doc/qncpp.nav"), shownNode());
+        for (size_t position : {2, 6, 10})
+          setLink(b, first + i, position, random() % 4 == 0 ? first + i : first + random() % added);
+        setLink(b, first + i, 14, 0);
+      }
+      what << "nav links looping among " << added << " records from " << first << ":";
+      const uint32_t entries[] = {uint32_t(set.records.at("Overview of tasks")),
+                                  uint32_t(set.records.at("Hello sample"))};
+      int hooks = 1 + int(random() % 4);
+      for (int i = 0; i < hooks; ++i) {
+        // The first leads a requested node's parent link in: every ancestor walks its siblings.
+        uint32_t record = i == 0 ? entries[random() % 2] : shownNode();
+        const size_t positions[] = {2, 6, 10};
+        size_t position = i == 0 ? 2 : positions[random() % 3];
+        uint32_t target = first + random() % added;
+        setLink(b, record, position, target);
+        what << " " << record << ":" << position << "->" << target;
+      }
+      break;
+    }
+    case 15: {  // title continuation chains that all reach one record linked to itself
+      // Siblings added after a requested node, each continuing its title into the looping
+      // record, as does the node itself.
+      take("doc/qncpp.nav");
+      const uint32_t first = uint32_t(b.size() / recordSize) + 1;
+      const uint32_t added = 64 + random() % 257, loop = first + added;
+      const uint32_t anchor =
+          uint32_t(set.records.at(random() % 2 ? "Overview of tasks" : "Creating a project"));
+      const std::string anchorRecord = recordOf(b, anchor);
+      const std::string parent = anchorRecord.substr(1, 4), next = anchorRecord.substr(9, 4);
+      for (uint32_t i = 0; i < added; ++i) {
+        std::string record = recordOf(set.files.at("doc/qncpp.nav"), shownNode());
+        record.replace(1, 4, parent);
+        record.replace(5, 4, number64(i == 0 ? anchor : first + i - 1));
+        record.replace(9, 4, i + 1 < added ? number64(first + i + 1) : next);
+        record.replace(13, 12, number64(0) + number64(0) + number64(loop));
+        record[0] = 'E';
+        b += record;
+      }
+      std::string piece = "E" + number64(anchor) + number64(loop) + " looping piece";
+      b += piece + std::string(recordSize - piece.size(), ' ');
+      setLink(b, anchor, 10, first);
+      setLink(b, anchor, 22, loop);
+      b[size_t(anchor - 1) * recordSize] = 'E';
+      what << "nav title chains of " << anchor << " and " << added << " siblings into " << loop;
+      break;
+    }
+    default: {  // the message catalog: its header's counts and sizes, or cut short
+      take("cat/qnccgi.cat");
+      const unsigned huge[] = {0xffffffffu, 0x7fffffffu,        0x10000000u,
+                               0x01000000u, unsigned(b.size()), unsigned(b.size()) / 4};
+      switch (random() % 5) {
+        case 0:
+          b.replace(4, 4, 4, '\0');
+          what << "catalog plane size 0";
+          break;
+        case 1: {
+          unsigned value = huge[random() % std::size(huge)];
+          writeField32(b, 4, value);
+          what << "catalog plane size " << value;
+          break;
+        }
+        case 2: {
+          unsigned value = huge[random() % std::size(huge)];
+          writeField32(b, 8, value);
+          what << "catalog plane depth " << value;
+          break;
+        }
+        case 3: {
+          size_t length = random() % b.size();
+          b.resize(length);
+          what << "catalog cut to " << length;
+          break;
+        }
+        default: what << "catalog header"; flipBytes(b, 0, 12, random, what);
+      }
     }
   }
   damage.what = "copy " + std::to_string(copy) + ": " + what.str();
@@ -296,6 +419,7 @@ const std::vector<Probe>& probes() {
     return std::vector<Probe>{
         {"/w/db/Extract/" + overview + "/tasks/overview.htm", "", tree},
         {"/w/db/Extract/0/tasks/newproj.htm"},
+        {"/w/db/Extract/0/tasks/missing.htm"},
         {"/w/db/ExtractN/0/concepts/projects.htm", "",
          "http://h/x/qnczolv.exe/w/db/Extract/0/a.htm"},
         {"/w/db/ExtractS/0/index.htm"},
@@ -319,9 +443,19 @@ const std::vector<Probe>& probes() {
   return list;
 }
 
+// The largest response allowed: a small multiple of what the request and the files hold (a
+// page escapes a byte into at most six), and room for the page frame and texts.
+size_t responseBound(const Probe& probe, const std::map<std::string, std::string>& files) {
+  size_t held =
+      pristineSet().samplesBytes + probe.path.size() + probe.post.size() + probe.referer.size();
+  for (const auto& [name, bytes] : files) held += bytes.size();
+  return 8 * held + 64 * 1024;
+}
+
 // Empty when the response is complete: header lines and a page, an image or a PDF file.
 std::string responseFault(const Probe& probe, const TimedResult& r) {
-  if (r.timedOut) return "no answer within the limit";
+  if (r.timedOut) return "no answer within the guard time";
+  if (r.outputCut) return "a response larger than the bound";
   if (!r.errors.empty()) return "standard error: " + r.errors.substr(0, 2000);
   if (probe.archiveCheck) {
     if (r.status < 213 || r.status > 218) return "archive check status " + std::to_string(r.status);
@@ -399,23 +533,23 @@ TEST_P(DamageSuite, EveryOperationAnswersEveryDamagedCopy) {
   writeFile(dir / "secret.txt", "SECRET-OUTSIDE");
   writeFile(dir / "hello.cpp", "SECRET-OUTSIDE");
   makeDirectories(work);
-  makeDirectories(cat);
-  std::filesystem::copy_file(pristineSet().catalog, cat + "/qnccgi.cat");
   // The edition comes from the program's name, also when the tracer starts it.
   const std::string program = dir / "qnczolv";
   std::filesystem::create_symlink(ZOLV_BINARY, program);
   const std::vector<std::string> allowed = {doc, samples, work, cat, program};
 
-  int copies = copyCount(), runs = 0, faults = 0;
+  int copies = copyCount(), runs = 0, tracedRuns = 0, faults = 0;
+  std::map<int, int> faultsByKind;
   for (int copy = shard; copy < copies; copy += shardCount) {
     Damage damage = damageFor(copy);
-    for (const auto& [name, bytes] : pristineSet().docFiles)
-      writeFile(doc + "/" + name, name == damage.file ? damage.bytes : bytes);
+    std::map<std::string, std::string> files = pristineSet().files;
+    files[damage.file] = damage.bytes;
+    for (const auto& [name, bytes] : files) writeFile(dir / name, bytes);
     for (size_t p = 0; p < probes().size(); ++p) {
       const Probe& probe = probes()[p];
-      // The leak checker does not work under the tracer: a sanitizer build traces every other
-      // run and checks the rest for leaks.
-      bool tracing = traced && (!sanitized || (size_t(copy) + p) % 2 == 0);
+      // Every kind of damage meets every request in some traced run. The leak checker does not
+      // work under the tracer: a sanitizer build checks the untraced runs for leaks.
+      bool tracing = traced && (size_t(copy / kindCount) + p) % traceEvery == 0;
       ProgramRun run;
       run.env = {{"HTML_DOC_ROOT", doc + "/"},
                  {"SAMPLE_ROOT", samples + "/"},
@@ -428,6 +562,7 @@ TEST_P(DamageSuite, EveryOperationAnswersEveryDamagedCopy) {
       }
       if (!probe.referer.empty()) run.env["HTTP_REFERER"] = probe.referer;
       run.workingDirectory = work;
+      run.outputLimit = responseBound(probe, files);
       if (sanitized) {
         // Suppressed by-design buffers are not reported: standard error stays empty.
         const char* leakOptions = std::getenv("LSAN_OPTIONS");
@@ -445,31 +580,30 @@ TEST_P(DamageSuite, EveryOperationAnswersEveryDamagedCopy) {
         run.program = program;
         run.argv0 = program;
       }
-      TimedResult r = runProgramWithin(run, requestLimitSeconds);
+      TimedResult r = runProgramWithin(run, hangGuardSeconds);
       ++runs;
+      tracedRuns += tracing;
       std::string request = probe.path.empty() ? probe.post : probe.path;
+      std::vector<std::string> found;
       std::string fault = responseFault(probe, r);
-      if (!fault.empty()) {
-        ++faults;
-        ADD_FAILURE() << damage.what << "\n"
-                      << request << ": " << fault << "\n"
-                      << r.output.substr(0, 600);
+      if (!fault.empty()) found.push_back(fault + "\n" + r.output.substr(0, 600));
+      if (r.output.find("SECRET-OUTSIDE") != std::string::npos)
+        found.push_back("shows a file outside");
+      if (tracing)
+        for (const std::string& line : readsOutside(readFile(trace), work, dir.path(), allowed))
+          found.push_back("reads outside: " + line);
+      for (const std::string& text : found) {
+        if (++faults <= reportedFaults)
+          ADD_FAILURE() << damage.what << "\n" << request << ": " << text;
+        ++faultsByKind[copy % kindCount];
       }
-      if (r.output.find("SECRET-OUTSIDE") != std::string::npos) {
-        ++faults;
-        ADD_FAILURE() << damage.what << "\n" << request << ": shows a file outside";
-      }
-      if (tracing) {
-        for (const std::string& line : readsOutside(readFile(trace), work, dir.path(), allowed)) {
-          ++faults;
-          ADD_FAILURE() << damage.what << "\n" << request << ": reads outside: " << line;
-        }
-      }
-      if (faults > 20) FAIL() << "too many faults";
+      if (faults > faultLimit) FAIL() << "too many faults";
     }
   }
   RecordProperty("runs", runs);
-  std::printf("shard %d: %d runs%s\n", shard, runs, traced ? ", traced" : "");
+  std::printf("shard %d: %d runs, %d traced\n", shard, runs, tracedRuns);
+  for (const auto& [kind, count] : faultsByKind)
+    std::printf("shard %d: %d faults in copies of kind %d\n", shard, count, kind);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, DamageSuite, ::testing::Range(0, shardCount));

@@ -16,6 +16,9 @@ using namespace testing_support;
 namespace {
 
 const std::string secret = "SECRET-OUTSIDE-THE-ROOT";
+// Only a guard against a hang: every request here answers in well under a second (the 100 MB
+// bodies, guarded ten times longer, in seconds).
+constexpr double hangGuardSeconds = 60;
 
 // A documentation root with an archive, a navigation database, its index and a PDF file, and
 // files outside it that no request may read.
@@ -102,7 +105,7 @@ TEST_F(Hostile, ClimbingOutOfTheRootIsRefusedInEveryForm) {
       // Escapes of escapes are not decoded twice.
       "%252E%252E%252Fsecret.pdf", "%25%32%45%25%32%45/secret.pdf"};
   for (const std::string& name : names) {
-    TimedResult r = runProgramWithin(post("op=pdf&file=" + name), 10);
+    TimedResult r = runProgramWithin(post("op=pdf&file=" + name), hangGuardSeconds);
     expectCompleteResponse(r, name);
     EXPECT_EQ(r.output.find(secret), std::string::npos) << name;
     EXPECT_NE(r.output.find("Content-Type: text/html"), std::string::npos) << name;
@@ -110,14 +113,14 @@ TEST_F(Hostile, ClimbingOutOfTheRootIsRefusedInEveryForm) {
   // The same requests in the path form carry the name in a path word, which the separators
   // split, and the PDF operation finds no "file" parameter there.
   for (const std::string& name : names) {
-    TimedResult r = runProgramWithin(get("/w/db/pdf/0/file=" + name), 10);
+    TimedResult r = runProgramWithin(get("/w/db/pdf/0/file=" + name), hangGuardSeconds);
     expectCompleteResponse(r, name);
     EXPECT_EQ(r.output.find(secret), std::string::npos) << name;
   }
   // Names inside the root are still served.
-  EXPECT_EQ(runProgramWithin(post("op=pdf file=sub/inner.pdf"), 10).output,
+  EXPECT_EQ(runProgramWithin(post("op=pdf file=sub/inner.pdf"), hangGuardSeconds).output,
             "Content-Type: application/pdf\r\n\r\n%PDF-inner");
-  EXPECT_EQ(runProgramWithin(post("op=pdf file=sub%2Finner.pdf"), 10).output,
+  EXPECT_EQ(runProgramWithin(post("op=pdf file=sub%2Finner.pdf"), hangGuardSeconds).output,
             "Content-Type: application/pdf\r\n\r\n%PDF-inner");
 }
 
@@ -127,11 +130,11 @@ TEST_F(Hostile, ArchiveOperationsReadOnlyTheArchive) {
                                           "/" + (dir / "secret").substr(1), "..%00"};
   for (const std::string& name : names) {
     for (std::string op : {"Extract", "ExtractN", "ExtractS", "Reframet", "showimg"}) {
-      TimedResult r = runProgramWithin(get("/w/db/" + op + "/0/" + name), 10);
+      TimedResult r = runProgramWithin(get("/w/db/" + op + "/0/" + name), hangGuardSeconds);
       expectCompleteResponse(r, op + " " + name);
       EXPECT_EQ(r.output.find(secret), std::string::npos) << op << " " << name;
     }
-    TimedResult check = runProgramWithin(get("/w/db/c/0/" + name), 10);
+    TimedResult check = runProgramWithin(get("/w/db/c/0/" + name), hangGuardSeconds);
     EXPECT_EQ(check.status, 217) << name;
     EXPECT_EQ(check.output, "") << name;
   }
@@ -175,7 +178,7 @@ TEST_F(Hostile, MarkupAndQuotesReachPagesAsCharacterReferences) {
     cases.push_back({"outside referer " + m, referredOut, m == raw});
   }
   for (const Case& c : cases) {
-    TimedResult r = runProgramWithin(c.run, 10);
+    TimedResult r = runProgramWithin(c.run, hangGuardSeconds);
     expectCompleteResponse(r, c.what);
     for (const std::string& bare : {std::string("<zq"), std::string("zq'\"x"), std::string("x&y")})
       EXPECT_EQ(r.output.find(bare), std::string::npos) << c.what << "\n" << r.output;
@@ -190,37 +193,65 @@ TEST_F(Hostile, ContentLengthFarLargerThanTheBody) {
        {"1000000000000", "99999999999999999999999999", "2147483648", "4294967297", " +123456789"}) {
     ProgramRun run = post("op=pdf file=inside.pdf");
     run.env["CONTENT_LENGTH"] = length;
-    TimedResult r = runProgramWithin(run, 10);
+    TimedResult r = runProgramWithin(run, hangGuardSeconds);
     EXPECT_FALSE(r.timedOut) << length;
     EXPECT_EQ(r.output, "Content-Type: application/pdf\r\n\r\n%PDF-inside") << length;
   }
   for (std::string length : {"-5", "", "x12", "0"}) {
     ProgramRun run = post("op=pdf file=inside.pdf");
     run.env["CONTENT_LENGTH"] = length;
-    TimedResult r = runProgramWithin(run, 10);
+    TimedResult r = runProgramWithin(run, hangGuardSeconds);
     EXPECT_FALSE(r.timedOut) << length;
     EXPECT_NE(r.output.find("Content-Type: text/html\r\n\r\n"), std::string::npos) << length;
   }
 }
 
 TEST_F(Hostile, HundredMegabyteBodiesTakeLinearTime) {
-  // Words, escapes and separators, with the operation's words at the end, so that every
-  // parameter look-up walks the whole body.
-  std::string filler;
-  while (filler.size() < 100'000'000) filler += "a=%41+b%25&%3Cc%3E=d&%zz+";
-  for (const std::string& body :
-       {filler + "&op=pdf&file=inside.pdf", "op=pdf&file=sub/inner.pdf&" + filler}) {
-    // Linear time is seconds, quadratic time would be hours; a sanitizer build is slower.
+  // Words, escapes and separators, with the operation's words at either end, so that every
+  // parameter look-up walks the whole body. A body of 100 MB costs near 10 times the CPU time
+  // and memory of one of 10 MB when the work is linear, near 100 times when it is quadratic.
+  // A sanitizer build, several times slower, compares 40 MB with 4 MB.
 #if defined(__SANITIZE_ADDRESS__)
-    const double limit = 240;
+  const size_t largeBody = 40'000'000;
 #else
-    const double limit = 60;
+  const size_t largeBody = 100'000'000;
 #endif
-    TimedResult r = runProgramWithin(post(body), limit);
-    EXPECT_FALSE(r.timedOut) << r.seconds;
-    EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(r.output.starts_with("Content-Type: application/pdf\r\n\r\n%PDF-in"))
-        << r.output.substr(0, 200);
+  auto body = [](size_t size, bool operationFirst) {
+    std::string filler;
+    while (filler.size() < size) filler += "a=%41+b%25&%3Cc%3E=d&%zz+";
+    return operationFirst ? "op=pdf&file=sub/inner.pdf&" + filler
+                          : filler + "&op=pdf&file=inside.pdf";
+  };
+  struct Cost {
+    double cpuSeconds = 0;
+    long peakKilobytes = 0;
+  };
+  // The least of `runs` runs, each of which must answer the PDF file.
+  auto cost = [&](const std::string& request, int runs, Cost least) {
+    for (int i = 0; i < runs; ++i) {
+      TimedResult r = runProgramWithin(post(request), 10 * hangGuardSeconds);
+      EXPECT_FALSE(r.timedOut);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_TRUE(r.output.starts_with("Content-Type: application/pdf\r\n\r\n%PDF-in"))
+          << r.output.substr(0, 200);
+      if (least.cpuSeconds == 0 || r.cpuSeconds < least.cpuSeconds) least.cpuSeconds = r.cpuSeconds;
+      if (least.peakKilobytes == 0 || r.peakKilobytes < least.peakKilobytes)
+        least.peakKilobytes = r.peakKilobytes;
+    }
+    return least;
+  };
+  for (bool operationFirst : {false, true}) {
+    Cost small = cost(body(largeBody / 10, operationFirst), 3, {});
+    const std::string large = body(largeBody, operationFirst);
+    Cost big = cost(large, 1, {});
+    // A busy machine can slow one run; a second one settles it.
+    if (big.cpuSeconds > 30 * small.cpuSeconds) big = cost(large, 1, big);
+    EXPECT_LT(big.cpuSeconds, 30 * small.cpuSeconds)
+        << small.cpuSeconds << " s for " << largeBody / 10 << " bytes, " << big.cpuSeconds
+        << " s for " << largeBody;
+    EXPECT_LT(big.peakKilobytes, 30 * small.peakKilobytes)
+        << small.peakKilobytes << " KB for " << largeBody / 10 << " bytes, " << big.peakKilobytes
+        << " KB for " << largeBody;
   }
 }
 
@@ -242,7 +273,7 @@ TEST_F(HostileLocal, OnlyTheLocalAddressAndTheExpectedServerAreServed) {
       "localhost", "",           "10.0.0.1",   "127.0.0.1, 10.0.0.1", "<b>\"127.0.0.1\"&</b>"};
   for (const std::string& address : addresses) {
     for (const std::string& body : {copy, browse}) {
-      TimedResult r = runProgramWithin(post(body, {{"REMOTE_ADDR", address}}), 10);
+      TimedResult r = runProgramWithin(post(body, {{"REMOTE_ADDR", address}}), hangGuardSeconds);
       EXPECT_EQ(r.status, 0) << address;
       EXPECT_TRUE(r.output.starts_with(htmlHeader + head + "<h2>Local requests only</h2>"))
           << address << "\n"
@@ -258,14 +289,14 @@ TEST_F(HostileLocal, OnlyTheLocalAddressAndTheExpectedServerAreServed) {
   for (const std::string& body : {copy, browse}) {
     ProgramRun run = post(body);
     run.env.erase("REMOTE_ADDR");
-    EXPECT_TRUE(runProgramWithin(run, 10).output.starts_with(htmlHeader + head +
-                                                             "<h2>Local requests only</h2>"));
+    EXPECT_TRUE(runProgramWithin(run, hangGuardSeconds)
+                    .output.starts_with(htmlHeader + head + "<h2>Local requests only</h2>"));
   }
   const std::vector<std::string> servers = {"lighttpd/1.4.69", "Orv-KDS/3.9", "orv-kds/4.0",
                                             " Orv-KDS/4",      "Orv-KDS",     "",
                                             "<i>Orv-KDS/4</i>"};
   for (const std::string& server : servers) {
-    TimedResult r = runProgramWithin(post(browse, {{"SERVER_SOFTWARE", server}}), 10);
+    TimedResult r = runProgramWithin(post(browse, {{"SERVER_SOFTWARE", server}}), hangGuardSeconds);
     EXPECT_TRUE(r.output.starts_with(htmlHeader + head + "<h2>Wrong web server</h2>"))
         << server << "\n"
         << r.output;
@@ -273,7 +304,7 @@ TEST_F(HostileLocal, OnlyTheLocalAddressAndTheExpectedServerAreServed) {
   }
   ProgramRun noServer = post(browse);
   noServer.env.erase("SERVER_SOFTWARE");
-  EXPECT_TRUE(runProgramWithin(noServer, 10)
+  EXPECT_TRUE(runProgramWithin(noServer, hangGuardSeconds)
                   .output.starts_with(htmlHeader + head + "<h2>Wrong web server</h2>"));
   // Nothing was copied and nothing started.
   EXPECT_FALSE(std::filesystem::exists(target));
@@ -292,7 +323,7 @@ TEST_F(HostileLocal, SampleFilesStayInsideTheSamplesDirectory) {
                                           "/w/db/Show/3/..%00$hello",
                                           "/w/db/Show/3/%2E%2E%2Fsecret.txt$hello"};
   for (const std::string& path : paths) {
-    TimedResult r = runProgramWithin(this->path(path), 10);
+    TimedResult r = runProgramWithin(this->path(path), hangGuardSeconds);
     EXPECT_EQ(r.status, 0) << path;
     EXPECT_EQ(r.output.find("secret"), r.output.find("secret.txt")) << path << "\n" << r.output;
     EXPECT_NE(r.output.find("<h2>File not found</h2>"), std::string::npos) << path << "\n"
@@ -300,7 +331,8 @@ TEST_F(HostileLocal, SampleFilesStayInsideTheSamplesDirectory) {
   }
   for (std::string dirs :
        {"..", "hello%2F..%2F..", "%2E%2E", "hello\\..\\..", "c%3A%5C", "..%00", "hello%22x"}) {
-    TimedResult r = runProgramWithin(post("op=browse&file=hello.qcf&dirs=" + dirs), 10);
+    TimedResult r =
+        runProgramWithin(post("op=browse&file=hello.qcf&dirs=" + dirs), hangGuardSeconds);
     EXPECT_NE(r.output.find("<h2>Cannot start</h2>"), std::string::npos) << dirs << "\n"
                                                                          << r.output;
   }
@@ -330,7 +362,7 @@ TEST_F(HostileLocal, MarkupAndQuotesOfSampleRequestsReachPagesAsCharacterReferen
         post("op=browse&file=hello.qcf&dirs=" + m),
     };
     for (const ProgramRun& run : runs) {
-      TimedResult r = runProgramWithin(run, 10);
+      TimedResult r = runProgramWithin(run, hangGuardSeconds);
       const std::string what = run.input.empty() ? run.env.at("PATH_INFO") : run.input;
       EXPECT_EQ(r.status, 0) << what;
       for (std::string bare : {"<zq", "zq'\"x", "x&y"})

@@ -2,12 +2,12 @@
 // step-by-step rules give, in linear time.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <random>
 #include <string>
 
 #include "request/front.h"
 #include "request/request.h"
+#include "tests/support/testing.h"
 
 namespace {
 
@@ -61,17 +61,22 @@ TEST(LongInput, ParametersMatchTheWordByWordRule) {
 }
 
 TEST(LongInput, TenMegabytesOfEscapesAndWordsTakeLinearTime) {
-  std::string body;
-  while (body.size() < 10'000'000) body += "x=%41 ";
-  auto start = std::chrono::steady_clock::now();
-  SharedString text(body);
-  urlDecode(text);
-  Request request = Request::parse("", text);
-  EXPECT_EQ(request.param("missing"), "");
-  EXPECT_EQ(request.param("x"), "A");
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(text.length(), 10'000'002 / 6 * 4);
-  EXPECT_LT(seconds, 10.0);
+  // Decoding and two look-ups over 1 MB and over 10 MB of escapes and words: linear work costs
+  // near 10 times as much for the larger one, quadratic work near 100 times.
+  auto cost = [](size_t size) {
+    std::string body;
+    while (body.size() < size) body += "x=%41 ";
+    return testing_support::leastCpuSeconds(3, [&] {
+      SharedString text(body);
+      urlDecode(text);
+      Request request = Request::parse("", text);
+      EXPECT_EQ(request.param("missing"), "");
+      EXPECT_EQ(request.param("x"), "A");
+      EXPECT_EQ(size_t(text.length()), (size + 5) / 6 * 4);
+    });
+  };
+  double small = cost(1'000'000), large = cost(10'000'000);
+  EXPECT_LT(large, 30 * small) << small << " s for 1 MB, " << large << " s for 10 MB";
 }
 
 }  // namespace

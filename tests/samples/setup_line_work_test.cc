@@ -1,7 +1,6 @@
-// Set-up scripts whose references keep the scan busy: they end in bounded time.
+// Set-up scripts whose references keep the scan busy: they end in bounded work.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "samples/browse.h"
@@ -22,37 +21,44 @@ int applyScript(EnvironmentTable& table, const std::string& script) {
   return 0;
 }
 
-double secondsOf(EnvironmentTable& table, const std::string& script, int& result) {
-  auto begin = std::chrono::steady_clock::now();
-  result = applyScript(table, script);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+// A script whose first line gives A 2,000 "%" signs ("%%" gives one) and whose second line
+// uses A `uses` times: after the references are replaced, every "%%" pair of that line is one
+// more step of the scan over the whole line, so the unbounded scan grows with the square of
+// the line.
+std::string percentScript(int uses) {
+  std::string script = "set A=";
+  for (int i = 0; i < 1000; ++i) script += "%%%%";
+  script += "\nset C=";
+  for (int i = 0; i < uses; ++i) script += "%A%";
+  return script;
 }
 
-TEST(SetupLineWork, ReferencesInValuesEndInBoundedTime) {
+TEST(SetupLineWork, ReferencesInValuesEndInBoundedWork) {
   // Found by fuzzing: values full of "%" signs make each later reference scan step pass over a
-  // line near the length bound again; it took 40 seconds.
+  // line near the length bound again.
   std::string script = testing_support::readFile(std::string(ZOLV_SOURCE_DIR) +
                                                  "/tests/samples/data/slow-setup-lines");
   ASSERT_EQ(script.size(), 480u);
   EnvironmentTable table;
   table.define("QNCPPMAIN", "C:\\IDE");
   table.define("PATH", "C:\\bin;C:\\tools");
-  int result = 0;
-  EXPECT_LT(secondsOf(table, script, result), 2.0);
-  EXPECT_EQ(result, -1);
+  EXPECT_EQ(applyScript(table, script), -1);
 
-  // The same in a readable form: A holds 2,000 "%" signs ("%%" gives one), and the line that
-  // uses A forty times holds 80,000 of them after the references are replaced; every "%%"
-  // pair after the first value is one more step over the whole line.
-  std::string manyPercents = "set A=";
-  for (int i = 0; i < 1000; ++i) manyPercents += "%%%%";
-  std::string uses = "set C=";
-  for (int i = 0; i < 40; ++i) uses += "%A%";
   EnvironmentTable second;
-  EXPECT_LT(secondsOf(second, manyPercents + "\n" + uses, result), 2.0);
-  EXPECT_EQ(result, -1);
+  EXPECT_EQ(applyScript(second, percentScript(40)), -1);
   ASSERT_EQ(second.count, 1);
   EXPECT_EQ(second.values[0], SharedString(std::string(2000, '%')));
+
+  // Lines of 8,000 and of 80,000 "%" signs: an unbounded scan costs 100 times as much for the
+  // longer one, the bounded one about the same.
+  auto cost = [](int uses) {
+    return testing_support::leastCpuSeconds(3, [&] {
+      EnvironmentTable work;
+      EXPECT_EQ(applyScript(work, percentScript(uses)), -1);
+    });
+  };
+  double fewer = cost(4), more = cost(40);
+  EXPECT_LT(more, 30 * fewer) << fewer << " s for 8,000 signs, " << more << " s for 80,000";
 
   // A thousand references in an ordinary line are resolved.
   std::string ordinary = "set X=";

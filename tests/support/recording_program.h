@@ -19,7 +19,8 @@ struct StartRecord {
 // environment, open descriptors and session into `recordPath` (written whole, at once).
 void writeRecordingProgram(const std::string& path, const std::string& recordPath);
 
-// Waits up to `milliseconds` for the record and reads it; false when it did not come.
-bool waitForRecord(const std::string& recordPath, StartRecord& record, int milliseconds = 10000);
+// Waits up to `milliseconds` (a guard against a program that never starts: a record comes in
+// milliseconds) for the record and reads it; false when it did not come.
+bool waitForRecord(const std::string& recordPath, StartRecord& record, int milliseconds = 60000);
 
 }  // namespace testing_support

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,10 +54,12 @@ std::string readFile(const std::string& path) {
 namespace {
 
 // Runs argv with the environment (nullptr: inherit), feeds `input` as the child reads it, and
-// collects both outputs; the child is killed when it runs longer than `limitSeconds`.
+// collects both outputs; the child is killed when it runs longer than `limitSeconds` or, when
+// `outputLimit` is not 0, writes more than that many bytes to its standard output.
 TimedResult spawnAndCollect(const std::string& program, const std::vector<std::string>& argv,
                             const std::vector<std::string>* env, const std::string& input,
-                            const std::string& workingDirectory, double limitSeconds) {
+                            const std::string& workingDirectory, double limitSeconds,
+                            size_t outputLimit = 0) {
   std::vector<char*> args, envp;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -130,6 +133,11 @@ TimedResult spawnAndCollect(const std::string& program, const std::vector<std::s
       else
         (isOut ? result.output : result.errors).append(buffer, size_t(n));
     }
+    if (outputLimit && result.output.size() > outputLimit) {
+      result.outputCut = true;
+      kill(pid, SIGKILL);
+      break;
+    }
   }
   if (inFd >= 0) close(inFd);
   close(outPipe[0]);
@@ -139,6 +147,8 @@ TimedResult spawnAndCollect(const std::string& program, const std::vector<std::s
   wait4(pid, &status, 0, &usage);
   result.seconds = elapsed();
   result.peakKilobytes = long(usage.ru_maxrss);
+  result.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   if (WIFEXITED(status))
     result.status = WEXITSTATUS(status);
   else if (WIFSIGNALED(status))
@@ -161,13 +171,14 @@ TimedResult runProgramWithin(const ProgramRun& run, double limitSeconds) {
     const char* value = std::getenv(name);
     if (value && !run.env.count(name)) env.push_back(std::string(name) + "=" + value);
   }
-  return spawnAndCollect(run.program, argv, &env, run.input, run.workingDirectory, limitSeconds);
+  return spawnAndCollect(run.program, argv, &env, run.input, run.workingDirectory, limitSeconds,
+                         run.outputLimit);
 }
 
 RunResult runProgram(const ProgramRun& run) {
   TimedResult timed = runProgramWithin(run, defaultLimitSeconds);
   return RunResult{std::move(timed.output), std::move(timed.errors), timed.status,
-                   timed.peakKilobytes};
+                   timed.peakKilobytes, timed.cpuSeconds};
 }
 
 int runCommand(const std::vector<std::string>& argv, std::string* output,
@@ -185,6 +196,22 @@ std::string buildCatalog(const std::string& directory, const std::string& name,
   writeFile(msg, source);
   runCommand({"gencat", "--new", cat, msg});
   return cat;
+}
+
+double leastCpuSeconds(int runs, const std::function<void()>& work) {
+  auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+  };
+  double least = 0;
+  for (int i = 0; i < runs; ++i) {
+    double start = now();
+    work();
+    double spent = now() - start;
+    if (i == 0 || spent < least) least = spent;
+  }
+  return least;
 }
 
 std::string crlf(const std::string& text) {

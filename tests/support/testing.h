@@ -2,6 +2,7 @@
 // would.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ struct ProgramRun {
   std::string input;             // standard input
   std::string workingDirectory;  // empty: the test's own
   std::string program = ZOLV_BINARY;
+  // When not 0, runProgramWithin kills the program once its standard output holds more bytes
+  // than this, so that a runaway page fails quickly instead of filling the memory.
+  size_t outputLimit = 0;
 };
 
 struct RunResult {
@@ -45,6 +49,7 @@ struct RunResult {
   std::string errors;      // standard error
   int status = -1;         // exit status, or 128 + signal
   long peakKilobytes = 0;  // the child's peak resident memory (ru_maxrss)
+  double cpuSeconds = 0;   // the child's user and system time (rusage)
 };
 
 RunResult runProgram(const ProgramRun& run);
@@ -54,12 +59,15 @@ struct TimedResult {
   std::string errors;      // standard error
   int status = -1;         // exit status, or 128 + signal
   bool timedOut = false;   // killed at the limit
+  bool outputCut = false;  // killed when its output passed ProgramRun::outputLimit
   double seconds = 0;      // wall-clock time until it ended or was killed
   long peakKilobytes = 0;  // the child's peak resident memory (ru_maxrss)
+  double cpuSeconds = 0;   // the child's user and system time (rusage)
 };
 
-// Runs the program as runProgram does, killing it when it runs longer than `limitSeconds`.
-// Standard input is fed as the program reads it.
+// Runs the program as runProgram does, killing it when it runs longer than `limitSeconds` (a
+// guard against a hang, never a measure of speed: compare cpuSeconds, peakKilobytes or output
+// sizes of two input sizes instead). Standard input is fed as the program reads it.
 TimedResult runProgramWithin(const ProgramRun& run, double limitSeconds);
 // Also known as Run; inside a TEST body write testing_support::Run or ProgramRun, since plain
 // Run names gtest's own member function there.
@@ -74,6 +82,11 @@ inline std::string builtCatalog() { return ZOLV_CATALOG; }
 // Builds a catalog from a message source text with gencat --new; answers its path.
 std::string buildCatalog(const std::string& directory, const std::string& name,
                          const std::string& source);
+
+// The least CPU time of the calling thread that `work` took over `runs` calls. Work measured so
+// is compared between two input sizes; CPU time, unlike wall-clock time, hardly moves with the
+// load of the machine, and the least of a few runs drops what little does.
+double leastCpuSeconds(int runs, const std::function<void()>& work);
 
 // "Content-Type: text/html" header etc. with CR LF line ends: every "\n" turned into "\r\n".
 std::string crlf(const std::string& text);

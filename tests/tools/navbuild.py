@@ -4,8 +4,15 @@ description of a tree. The formats are described in docs/formats.md; this script
 description and shares no code with the program.
 
 Usage: navbuild.py DESCRIPTION NAVFILE [TCHFILE] [--map]
+       navbuild.py --batch
 DESCRIPTION may be "-" for standard input. --map prints one line per record written:
 "record<TAB>kind<TAB>text" (kind is "node", "title+" or "file+").
+
+--batch builds many databases in one run, so that a test program starts the interpreter once.
+Each request on standard input is a line "NAVFILE TCHFILE LENGTH" (TCHFILE "-" for none; the
+paths hold no blank) followed by LENGTH bytes of description. Each answer on standard output is
+a line "STATUS LENGTH" followed by LENGTH bytes: the record map when STATUS is 0, the message
+when it is 1. The run ends at the end of its input.
 
 The description, one item a line:
 
@@ -368,7 +375,38 @@ def truncated(data, length):
     return data[:length] if length >= 0 else data[:max(len(data) + length, 0)]
 
 
+def write_files(nav_path, nav, tch_path, tch):
+    with open(nav_path, "wb") as f:
+        f.write(nav)
+    if tch_path is not None:
+        with open(tch_path, "wb") as f:
+            f.write(tch)
+
+
+def serve_batch(source, sink):
+    """Answers the build requests of --batch until the end of `source`."""
+    while True:
+        line = source.readline()
+        if not line:
+            return 0
+        try:
+            nav_path, tch_path, length = line.decode("latin-1").split()
+            description = source.read(int(length))
+            nav, tch, map_lines = build(description.decode("latin-1"))
+            write_files(nav_path, nav, None if tch_path == "-" else tch_path, tch)
+            status, answer = 0, "\n".join(map_lines) + "\n"
+        except DescriptionError as error:
+            status, answer = 1, "navbuild: %s\n" % error
+        except Exception as error:  # a bad request must not end the other builds
+            status, answer = 1, "navbuild: %r\n" % error
+        data = answer.encode("latin-1", "replace")
+        sink.write(b"%d %d\n" % (status, len(data)) + data)
+        sink.flush()
+
+
 def main(argv):
+    if argv[1:] == ["--batch"]:
+        return serve_batch(sys.stdin.buffer, sys.stdout.buffer)
     args = [a for a in argv[1:] if a != "--map"]
     if len(args) not in (2, 3):
         sys.stderr.write("usage: navbuild.py DESCRIPTION NAVFILE [TCHFILE] [--map]\n")
@@ -383,11 +421,7 @@ def main(argv):
     except DescriptionError as error:
         sys.stderr.write("navbuild: %s\n" % error)
         return 1
-    with open(args[1], "wb") as f:
-        f.write(nav)
-    if len(args) == 3:
-        with open(args[2], "wb") as f:
-            f.write(tch)
+    write_files(args[1], nav, args[2] if len(args) == 3 else None, tch)
     if "--map" in argv:
         sys.stdout.write("\n".join(map_lines) + "\n")
     return 0
