@@ -246,8 +246,8 @@ std::string formatValue(const RegistryValue& value, bool version5) {
 // ---- Parsing
 
 const struct {
-  const char* alias;
-  const char* name;
+  std::string_view alias;
+  std::string_view name;
 } rootNames[] = {
     {"HKEY_CURRENT_USER", "HKEY_CURRENT_USER"},
     {"HKCU", "HKEY_CURRENT_USER"},
@@ -651,16 +651,15 @@ void RegistryKeyTree::insertSlot(uint32_t node) {
     std::vector<uint32_t> held;
     for (uint32_t n : slots_)
       if (n != none && n != deletedSlot) held.push_back(n);
-    size_t size = 16;
-    while (size < 4 * (held.size() + 1)) size *= 2;
-    slots_.assign(size, none);
-    usedSlots_ = 0;
     held.push_back(node);
+    size_t size = 16;
+    while (size < 4 * held.size()) size *= 2;
+    slots_.assign(size, none);
+    usedSlots_ = held.size();
     for (uint32_t n : held) {
       size_t at = nodes_[n].hash & (size - 1);
       while (slots_[at] != none) at = (at + 1) & (size - 1);
       slots_[at] = n;
-      ++usedSlots_;
     }
     return;
   }
