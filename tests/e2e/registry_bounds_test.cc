@@ -2,10 +2,12 @@
 // one reading of the file per request, time in proportion to its lines, and memory a small
 // multiple of its size, whatever shape its lines have.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -134,6 +136,10 @@ TEST_F(RegistryBounds, OneReadingOfTheFilePerRequest) {
     run.program = strace;
     run.argv0 = "strace";
     run.args = {"-f", "-qq", "-e", "trace=open,openat", "-o", trace, program};
+    if (sanitized) {  // the leak check does not work under a tracer
+      const char* options = std::getenv("ASAN_OPTIONS");
+      run.env["ASAN_OPTIONS"] = std::string(options ? options : "") + ":detect_leaks=0";
+    }
     TimedResult result = runProgramWithin(run, guardSeconds);
     expectRootFound(result, c.what);
     std::string lines = readFile(trace);
@@ -161,13 +167,18 @@ TEST_F(RegistryBounds, TimeGrowsWithTheLines) {
 
 TEST_F(RegistryBounds, MemoryIsASmallMultipleOfTheFile) {
   // The peak beyond a run with a tiny file, against the size of the file. Each line becomes a
-  // key, a value or nothing; what a key or a value takes in memory is a few times its line.
-  const double multiple = sanitized ? 40 : 12;
+  // key, a value or nothing: a key or a value takes up to two hundred bytes in memory, for a
+  // line of twenty bytes and more.
+  // A child's peak counts what it shared with this process before it started the program; the
+  // sanitizers' shadow memory of a sanitized test process hides the program's own.
+  if (sanitized) GTEST_SKIP() << "the peak of a sanitized test process hides the program's";
+  const double multiple = 16;
   std::string tiny = writeRegistry("tiny.reg", "");
   for (const Shape& shape : shapes) {
     std::string registry = writeRegistry("large.reg", shape.lines(300'000));
-    // A child's peak counts what it shared with this process before it started the program,
-    // so the tiny run is measured right beside the large one.
+    // The tiny run beside the large one, so that both share the same amount of this process,
+    // made as small as it goes.
+    malloc_trim(0);
     long base = runProgramWithin(edition(tiny), guardSeconds).peakKilobytes;
     TimedResult result = runProgramWithin(edition(registry), guardSeconds);
     expectRootFound(result, shape.name);
