@@ -412,8 +412,12 @@ ValueLine parseValueLine(std::string_view line, LineCursor& lines, bool version5
 // or value stays in place, marked, until finish() drops it, so that no deletion moves the rest.
 class DocumentParser {
  public:
-  explicit DocumentParser(RegistryDocument& document)
-      : document_(document), values_(0, ValueHash{&document}, ValueSame{&document}) {}
+  DocumentParser(RegistryDocument& document, size_t expectedKeys)
+      : document_(document), values_(0, ValueHash{&document}, ValueSame{&document}) {
+    document_.keys.reserve(expectedKeys);
+    deletedKeys_.reserve(expectedKeys);
+    keys_.reserve(expectedKeys);
+  }
 
   void keyLine(std::string_view line);
   void valueLine(std::string_view line, LineCursor& lines);
@@ -591,7 +595,11 @@ bool parseRegistryDocument(std::string_view bytes, RegistryDocument& document,
     return false;
   }
 
-  DocumentParser parser(document);
+  // Room for as many keys as lines begin with "[", which spares growing the arrays key by key.
+  size_t keyLines = 0;
+  for (size_t at = text.find("\n["); at != std::string_view::npos; at = text.find("\n[", at + 2))
+    ++keyLines;
+  DocumentParser parser(document, std::min(keyLines, text.size() / 8));
   while (lines.next(line)) {
     line = trimLeft(line);
     if (line.empty() || line[0] == ';') continue;
@@ -774,6 +782,8 @@ void RegistryKeyTree::removeAtOrBelow(std::string_view root, std::string_view pa
     parent = above;
   }
 }
+
+void RegistryKeyTree::reserve(size_t nodes) { nodes_.reserve(nodes + 1); }
 
 void RegistryKeyTree::renumber(const std::vector<int32_t>& renumbered) {
   for (Node& node : nodes_)

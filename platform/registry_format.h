@@ -76,6 +76,8 @@ class RegistryKeyTree {
   // Removes root\path and everything below it, handing each key number removed to `removed`.
   void removeAtOrBelow(std::string_view root, std::string_view path,
                        const std::function<void(int32_t)>& removed);
+  // Makes room for that many nodes.
+  void reserve(size_t nodes);
   // Stores renumbered[k] in place of every key number k.
   void renumber(const std::vector<int32_t>& renumbered);
 
