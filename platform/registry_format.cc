@@ -733,10 +733,9 @@ int32_t RegistryKeyTree::add(std::string_view root, std::string_view path, int32
     node = walked_[0];
     depth = 1;
     while (!path.empty() && start <= path.size() && depth < walked_.size()) {
-      size_t end = std::min(path.find('\\', start), path.size());
-      // A component that ends where the two paths part is shared when the other ends there too.
-      if (end > common || (end == common && end < walkedPath_.size() && walkedPath_[end] != '\\'))
-        break;
+      size_t end = walkedEnds_[depth - 1];
+      // A component that ends where the two paths part is shared when this one ends there too.
+      if (end > common || (end == common && end < path.size() && path[end] != '\\')) break;
       node = walked_[depth++];
       start = end + 1;
     }
@@ -744,6 +743,7 @@ int32_t RegistryKeyTree::add(std::string_view root, std::string_view path, int32
     walkedRoot_ = root;
   }
   walked_.resize(depth);
+  walkedEnds_.resize(depth ? depth - 1 : 0);
   if (depth == 0) {
     node = child(0, root);
     walked_.push_back(node);
@@ -752,6 +752,7 @@ int32_t RegistryKeyTree::add(std::string_view root, std::string_view path, int32
     size_t end = std::min(path.find('\\', start), path.size());
     node = child(node, path.substr(start, end - start));
     walked_.push_back(node);
+    walkedEnds_.push_back(end);
     start = end + 1;
   }
   walkedPath_.resize(common);
@@ -765,6 +766,7 @@ void RegistryKeyTree::removeAtOrBelow(std::string_view root, std::string_view pa
   uint32_t top = lookup(root, path);
   if (top == none) return;
   walked_.clear();
+  walkedEnds_.clear();
   uint32_t parent = nodes_[top].parent;
   std::vector<uint32_t> pending = {top};
   while (!pending.empty()) {
@@ -783,7 +785,14 @@ void RegistryKeyTree::removeAtOrBelow(std::string_view root, std::string_view pa
   }
 }
 
-void RegistryKeyTree::reserve(size_t nodes) { nodes_.reserve(nodes + 1); }
+void RegistryKeyTree::reserve(size_t nodes) {
+  nodes_.reserve(nodes + 1);
+  if (usedSlots_ == 0) {
+    size_t size = 16;
+    while (size < 4 * (nodes + 1)) size *= 2;
+    slots_.assign(size, none);
+  }
+}
 
 void RegistryKeyTree::renumber(const std::vector<int32_t>& renumbered) {
   for (Node& node : nodes_)

@@ -113,8 +113,10 @@ class RegistryKeyTree {
   std::string names_;
   std::vector<uint32_t> slots_;  // node numbers, none (empty) or deletedSlot
   size_t usedSlots_ = 0;         // slots that are not empty
-  // The last walk of add(): its root and path as written, and the node of each component.
+  // The last walk of add(): its root and path as written, the node of the root and of each
+  // component, and where each component ends in the path.
   std::string walkedRoot_;
   std::string walkedPath_;
   std::vector<uint32_t> walked_;
+  std::vector<size_t> walkedEnds_;
 };
