@@ -5,7 +5,6 @@
 #include <malloc.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,7 +22,7 @@ constexpr bool sanitized = true;
 #else
 constexpr bool sanitized = false;
 #endif
-// Linear reading takes well under a second; the old quadratic one took minutes.
+// Reading takes well under a second; the limit only stops a hang.
 constexpr double guardSeconds = sanitized ? 240 : 60;
 
 const std::string editionKey =
@@ -31,10 +30,10 @@ const std::string editionKey =
     "\"HTML_DOC_ROOT\"=\"C:\\\\Orv\\\\doc\"\r\n";
 
 // `count` numbered lines of a pattern holding one %06d (or none).
-std::string numbered(const char* pattern, int count, int from = 0) {
+std::string numbered(const char* pattern, int count) {
   std::string text;
   char line[128];
-  for (int i = from; i < from + count; ++i) {
+  for (int i = 0; i < count; ++i) {
     std::snprintf(line, sizeof line, pattern, i);
     text += line;
   }
@@ -152,7 +151,7 @@ TEST_F(RegistryBounds, OneReadingOfTheFilePerRequest) {
 }
 
 TEST_F(RegistryBounds, TimeGrowsWithTheLines) {
-  // Ten times the lines take about ten times as long; reading them in quadratic time took a
+  // Ten times the lines take about ten times as long; in quadratic time they would take a
   // hundred times as long.
   const int lines = 20'000;
   for (const Shape& shape : shapes) {
