@@ -25,7 +25,7 @@ struct RegistrySnapshot {
   void index() {
     tree = RegistryKeyTree();
     for (size_t k = 0; k < document.keys.size(); ++k)
-      tree.add(document.keys[k].root.view(), registryKeyPath(document.keys[k].path.view()),
+      tree.add(document.keys[k].root, registryKeyPath(document.keys[k].path.view()),
                static_cast<int32_t>(k));
   }
 

@@ -467,10 +467,7 @@ void DocumentParser::keyLine(std::string_view line) {
   std::string_view path = registryKeyPath(
       slash == std::string_view::npos ? std::string_view() : inner.substr(slash + 1));
   if (root.empty()) return;
-  // The tree names a root by its canonical text, or by the text as written: other roots
-  // compare without regard to case, as their canonical upper-case form does.
-  std::string_view known = knownRoot(root);
-  std::string_view rootName = known.empty() ? root : known;
+  std::string_view rootName = document_.canonicalRoot(root);
   if (remove) {
     keys_.removeAtOrBelow(rootName, path, [this](int32_t key) { deleteKey(key); });
     return;
@@ -478,9 +475,7 @@ void DocumentParser::keyLine(std::string_view line) {
   int32_t added = static_cast<int32_t>(document_.keys.size());
   int32_t found = keys_.add(rootName, path, added);
   if (found == added) {
-    document_.keys.push_back({known.empty() ? SharedString(root).uppered() : SharedString(known),
-                              SharedString(path),
-                              {}});
+    document_.keys.push_back({rootName, SharedString(path), {}});
     deletedKeys_.push_back(false);
   }
   current_ = found;
@@ -566,6 +561,16 @@ std::string_view registryKeyPath(std::string_view path) {
   return path;
 }
 
+std::string_view RegistryDocument::canonicalRoot(std::string_view written) {
+  std::string_view known = knownRoot(written);
+  if (!known.empty()) return known;
+  if (!otherRoots) otherRoots = std::make_shared<std::set<std::string, std::less<>>>();
+  std::string upper = SharedString(written).uppered().str();
+  auto found = otherRoots->find(upper);
+  if (found == otherRoots->end()) found = otherRoots->insert(std::move(upper)).first;
+  return *found;
+}
+
 bool parseRegistryDocument(std::string_view bytes, RegistryDocument& document,
                            RegistryKeyTree* keys) {
   document = RegistryDocument();
@@ -617,7 +622,7 @@ std::string formatRegistryDocument(const RegistryDocument& document) {
   text += "\r\n";
   for (const RegistryKeyEntry& key : document.keys) {
     text += "\r\n[";
-    text += key.root.view();
+    text += key.root;
     if (!key.path.empty()) {
       text += '\\';
       text += key.path.view();

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +30,9 @@ struct RegistryValue {
 
 // One key of the export file, under the root it was written with.
 struct RegistryKeyEntry {
-  SharedString root;  // canonical root name, such as HKEY_CURRENT_USER
+  // The canonical root name, such as HKEY_CURRENT_USER: a text that lives as long as the
+  // program, or one that the document's otherRoots keeps.
+  std::string_view root;
   SharedString path;  // the key path below the root, as written, without trailing backslashes
   std::vector<RegistryValue> values;
 };
@@ -39,6 +43,13 @@ struct RegistryDocument {
   bool utf8Bom = false;  // saved as UTF-8 with a byte-order mark
   bool version5 = true;  // "Windows Registry Editor Version 5.00" (false: "REGEDIT4")
   std::vector<RegistryKeyEntry> keys;
+  // The names of roots other than the five known ones, in upper case; shared by copies of the
+  // document, so that the keys' roots stay valid in each.
+  std::shared_ptr<std::set<std::string, std::less<>>> otherRoots;
+
+  // The canonical name of a root as written: a known root's own name, which a short form such
+  // as HKCU stands for too, or the name in upper case, kept in otherRoots.
+  std::string_view canonicalRoot(std::string_view written);
 };
 
 // Parses the bytes of an export file, in time and memory proportional to their size. Answers

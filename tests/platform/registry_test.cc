@@ -506,7 +506,8 @@ TEST(RegistryFile, KeyAndValueLinesMeanWhatTheyMeanInOrder) {
   // deletions of keys and of everything below them, and keys made again all occur.
   const char* const roots[][2] = {{"HKCU", "HKEY_CURRENT_USER"},
                                   {"hkey_current_user", "HKEY_CURRENT_USER"},
-                                  {"HKLM", "HKEY_LOCAL_MACHINE"}};
+                                  {"HKLM", "HKEY_LOCAL_MACHINE"},
+                                  {"Other", "OTHER"}};
   const char* const parts[] = {"a", "A", "b", ""};
   const char* const names[] = {"x", "X", "y"};
   std::vector<std::string> paths = {""};
@@ -528,7 +529,7 @@ TEST(RegistryFile, KeyAndValueLinesMeanWhatTheyMeanInOrder) {
     for (int line = 0, lines = 1 + static_cast<int>(next(24)); line < lines; ++line) {
       uint32_t kind = next(10);
       if (kind < 4) {  // a key line, sometimes a deletion
-        const auto& root = roots[next(3)];
+        const auto& root = roots[next(4)];
         std::string path = paths[next(static_cast<uint32_t>(paths.size()))];
         while (!path.empty() && path.back() == '\\') path.pop_back();
         bool remove = kind == 0;
@@ -566,9 +567,12 @@ TEST(RegistryFile, KeyAndValueLinesMeanWhatTheyMeanInOrder) {
       }
     }
     SCOPED_TRACE(text);
-    RegistryDocument document;
+    RegistryDocument parsed;
     RegistryKeyTree tree;
-    ASSERT_TRUE(parseRegistryDocument(text, document, &tree));
+    ASSERT_TRUE(parseRegistryDocument(text, parsed, &tree));
+    // A copy keeps its roots' names when the original is gone.
+    RegistryDocument document = parsed;
+    parsed = RegistryDocument();
     ASSERT_EQ(document.keys.size(), model.size());
     for (size_t k = 0; k < model.size(); ++k) {
       EXPECT_EQ(document.keys[k].root, model[k].root);
@@ -580,7 +584,7 @@ TEST(RegistryFile, KeyAndValueLinesMeanWhatTheyMeanInOrder) {
       }
     }
     // The tree finds each key by its number, and knows which paths have keys below them.
-    for (const char* root : {"HKEY_CURRENT_USER", "hkey_local_machine"}) {
+    for (const char* root : {"HKEY_CURRENT_USER", "hkey_local_machine", "other"}) {
       for (const std::string& path : paths) {
         std::string wanted(registryKeyPath(path));
         int32_t expected = RegistryKeyTree::noKey;
