@@ -68,6 +68,28 @@ def cgi_env(data, zolv, path_info=None, referer=None):
     return env
 
 
+def edition_program(folder, program, name="qnczolv"):
+    """A link named after a named edition, so that the program runs as that edition."""
+    os.makedirs(folder, exist_ok=True)
+    link = os.path.join(folder, name)
+    if os.path.lexists(link):
+        os.unlink(link)
+    os.symlink(program, link)
+    return link
+
+
+def write_registry(path, data, keys):
+    """A registry export file of `keys` key lines, with the edition's root in the last key."""
+    root = data.replace("/", "\\\\")
+    lines = ["Windows Registry Editor Version 5.00", ""]
+    lines += [f"[HKEY_CURRENT_USER\\Software\\Filler\\Key{i:05d}]" for i in range(keys)]
+    lines += ["[HKEY_CURRENT_USER\\SOFTWARE\\Orv\\Quenterra C++\\4.0\\HLP]",
+              f'"HTML_DOC_ROOT"="{root}"']
+    with open(path, "w", newline="") as f:
+        f.write("\r\n".join(lines) + "\r\n")
+    return path
+
+
 def read(path):
     with open(path, "rb") as f:
         return f.read()
@@ -186,6 +208,14 @@ def make_cases(data, zolv, manifest):
         Case("true", [tool("true")], check=anything, note="process start of /bin/true"),
     ]
     cases += looping_tree_cases(data, zolv)
+    # A named edition reads its three settings from the registry file at every start.
+    edition = edition_program(os.path.join(data, "edition"), zolv)
+    for name, keys in (("registry-40k", 40000), ("registry-10", 10)):
+        registry = write_registry(os.path.join(data, f"{name}.reg"), data, keys)
+        env = cgi_env(data, zolv)
+        env["ZOLV_REGISTRY"] = registry
+        cases.append(Case(name, [edition], env, check=expect_message,
+                          note=f"qnczolv, {keys} key lines ({os.path.getsize(registry) / 1e6:.2f} MB)"))
     for case in cases:
         if case.env is None:
             case.env = {"LANG": "C"}
@@ -235,6 +265,7 @@ RATIOS = [
     ("expand-root", "cat-nav", None),
     ("expand-loop", "cat-loop-nav", 5.0),
     ("floor", "true", None),
+    ("registry-40k", "registry-10", 10.0),
 ]
 
 
@@ -331,19 +362,26 @@ def profile(case):
 
 def compare(cases, zolv, other):
     differ = 0
+    links = tempfile.mkdtemp(prefix="zolv-compare-")
+    other_edition = edition_program(links, other)
     for case in cases:
-        if case.argv[0] != zolv:
+        if case.argv[0] == zolv:
+            programs = (zolv, other)
+        elif os.path.realpath(case.argv[0]) == zolv:  # a named edition's link
+            programs = (case.argv[0], other_edition)
+        else:
             continue
         if case.damaged:
             print(f"{case.name:16} skipped (a damaged file, answered differently by design)")
             continue
         results = [subprocess.run([program] + case.argv[1:], env=case.env, capture_output=True,
-                                  stdin=subprocess.DEVNULL) for program in (zolv, other)]
+                                  stdin=subprocess.DEVNULL) for program in programs]
         same = all(getattr(results[0], f) == getattr(results[1], f)
                    for f in ("returncode", "stdout", "stderr"))
         differ += not same
         print(f"{case.name:16} {'same' if same else 'DIFFERENT'} "
               f"({len(results[0].stdout)} bytes, exit status {results[0].returncode})")
+    shutil.rmtree(links, ignore_errors=True)
     return 1 if differ else 0
 
 

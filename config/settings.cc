@@ -6,7 +6,6 @@
 
 #include "config/config.h"
 #include "platform/environment.h"
-#include "platform/registry.h"
 
 SettingsProfile* settingsProfile = nullptr;
 
@@ -24,11 +23,11 @@ bool sectionKey(const SettingsProfile& profile, const char* section, SharedStrin
 }
 
 // Opens the section key under the current user or, when that fails, the local machine.
-bool openSection(const SettingsProfile& profile, const char* section, RegistryKey& key) {
+bool openSection(SettingsProfile& profile, const char* section, RegistryKey& key) {
   SharedString subKey;
   if (!sectionKey(profile, section, subKey)) return false;
-  return openRegistryKey(RegistryRoot::currentUser, subKey, key) == registryOk ||
-         openRegistryKey(RegistryRoot::localMachine, subKey, key) == registryOk;
+  return profile.registry.openKey(RegistryRoot::currentUser, subKey, key) == registryOk ||
+         profile.registry.openKey(RegistryRoot::localMachine, subKey, key) == registryOk;
 }
 
 SettingsProfile& profile() {
@@ -51,7 +50,8 @@ const SettingEntry* SettingsCache::elementWithKey(const SharedString& name) cons
   return found == entries_.end() ? nullptr : &*found;
 }
 
-SettingsProfile::SettingsProfile() : cache(new SettingsCache(20)), keyPath{} {
+SettingsProfile::SettingsProfile()
+    : cache(new SettingsCache(20)), keyPath{}, registry(getEnvString("ZOLV_REGISTRY")) {
   const char* product = nullptr;
   const char* version = nullptr;
   if (isCppIdeEdition) {
@@ -86,7 +86,7 @@ const char* SettingsProfile::readSetting(const char* name, const char* section) 
   if (!openSection(*this, section, key)) return nullptr;
   char raw[valueBufferSize];
   int size = valueBufferSize;
-  int result = queryRegistryValue(key, name, nullptr, raw, &size);
+  int result = key.queryValue(name, nullptr, raw, &size);
   key.close();
   if (result != registryOk) return nullptr;
   // The value's kind is not examined: its bytes are text up to the first zero.
@@ -106,8 +106,8 @@ int SettingsProfile::setValue(const char* name, const char* section, const char*
   SharedString subKey;
   if (!isKnownEdition || !name || !value || length <= 0 || !sectionKey(*this, section, subKey))
     return -1;
-  return setRegistryValue(RegistryRoot::currentUser, subKey, name, registryString, value, length) ==
-                 registryOk
+  return registry.setValue(RegistryRoot::currentUser, subKey, name, registryString, value,
+                           length) == registryOk
              ? 0
              : -1;
 }
@@ -123,7 +123,7 @@ int SettingsProfile::setInteger(const char* name, const char* section, int32_t v
   uint32_t bits = static_cast<uint32_t>(value);
   char bytes[4];
   for (int k = 0; k < 4; ++k) bytes[k] = static_cast<char>((bits >> (8 * k)) & 0xFF);
-  return setRegistryValue(RegistryRoot::currentUser, subKey, name, registryDword, bytes, 4) ==
+  return registry.setValue(RegistryRoot::currentUser, subKey, name, registryDword, bytes, 4) ==
                  registryOk
              ? 0
              : -1;
@@ -135,7 +135,7 @@ int SettingsProfile::getString(const char* name, const char* section, char* buff
   if (!isKnownEdition || !name || !buffer || bufferSize <= 0 || !openSection(*this, section, key))
     return -1;
   int size = bufferSize;
-  if (queryRegistryValue(key, name, nullptr, buffer, &size) != registryOk) return -1;
+  if (key.queryValue(name, nullptr, buffer, &size) != registryOk) return -1;
   if (std::memchr(buffer, 0, static_cast<size_t>(size))) return 0;
   if (size >= bufferSize) return -1;  // no room left for the terminating zero
   buffer[size] = '\0';
@@ -148,7 +148,7 @@ int SettingsProfile::getInteger(const char* name, const char* section, int32_t& 
   unsigned char bytes[4];
   int size = 4;
   int type = registryNone;
-  if (queryRegistryValue(key, name, &type, reinterpret_cast<char*>(bytes), &size) != registryOk ||
+  if (key.queryValue(name, &type, reinterpret_cast<char*>(bytes), &size) != registryOk ||
       type != registryDword || size != 4)
     return -1;
   uint32_t bits = 0;
@@ -160,13 +160,13 @@ int SettingsProfile::getInteger(const char* name, const char* section, int32_t& 
 int SettingsProfile::deleteSection(const char* section) {
   SharedString subKey;
   if (!isKnownEdition || !sectionKey(*this, section, subKey)) return -1;
-  return deleteRegistryKey(RegistryRoot::currentUser, subKey) == registryOk ? 0 : -1;
+  return registry.deleteKey(RegistryRoot::currentUser, subKey) == registryOk ? 0 : -1;
 }
 
 int SettingsProfile::deleteValue(const char* name, const char* section) {
   SharedString subKey;
   if (!isKnownEdition || !name || !sectionKey(*this, section, subKey)) return -1;
-  return deleteRegistryValue(RegistryRoot::currentUser, subKey, name) == registryOk ? 0 : -1;
+  return registry.deleteValue(RegistryRoot::currentUser, subKey, name) == registryOk ? 0 : -1;
 }
 
 int SettingsProfile::putEnvironment(const char* name, const char* value) {

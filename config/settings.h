@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <set>
 
+#include "platform/registry.h"
 #include "platform/shared_string.h"
 
 // One cached setting: "section\name" in lower case, and the text it answered the first time.
@@ -48,10 +49,12 @@ class SettingsCache {
 // The settings of the run's edition: values of the registry key
 // SOFTWARE\Orv\<product>\<version>\<section>, under the current user or else the local machine.
 // A null section stands for "COMMON". Every registry operation answers -1 (or null) while
-// isKnownEdition is 0.
+// isKnownEdition is 0. The registry is the export file named by the environment variable
+// ZOLV_REGISTRY, read once for the profile's life.
 class SettingsProfile {
  public:
-  // Creates the empty cache and builds keyPath from the edition flags.
+  // Creates the empty cache, builds keyPath from the edition flags that Config::resolve set,
+  // and takes the registry file's name from ZOLV_REGISTRY (no file when unset or empty).
   SettingsProfile();
   ~SettingsProfile();
   SettingsProfile(const SettingsProfile&) = delete;
@@ -82,8 +85,9 @@ class SettingsProfile {
   // Adds "name=value" to the process environment; works for every edition. 0, or -1.
   int putEnvironment(const char* name, const char* value);
 
-  SettingsCache* cache;  // owned
-  char keyPath[256];     // SOFTWARE\Orv\<product>\<version>
+  SettingsCache* cache;   // owned
+  char keyPath[256];      // SOFTWARE\Orv\<product>\<version>
+  RegistryFile registry;  // the settings' registry
 };
 
 // The profile of the process: null until the first call of an entry below.

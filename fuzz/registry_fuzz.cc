@@ -1,5 +1,5 @@
-// The registry export-file reader on arbitrary file bytes: parsing, writing back, key and value
-// lookups, and the settings read of a named edition through it.
+// The registry export-file format on arbitrary file bytes: parsing, writing back and the key
+// tree, then the registry file's look-ups and the settings read of a named edition over them.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 
 #include "config/config.h"
 #include "config/settings.h"
+#include "platform/environment.h"
 #include "platform/registry.h"
 
 namespace {
@@ -45,9 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const std::string& path = scratchPath();
   std::string text(reinterpret_cast<const char*>(bytes), size);
 
-  // What is written back reads back the same.
+  // What is written back reads back the same, and the tree finds every key by its number.
   RegistryDocument document;
-  if (parseRegistryDocument(text, document)) {
+  RegistryKeyTree tree;
+  if (parseRegistryDocument(text, document, &tree)) {
+    for (size_t k = 0; k < document.keys.size(); ++k)
+      if (tree.find(document.keys[k].root, document.keys[k].path.view()) != int32_t(k)) abort();
     std::string written = formatRegistryDocument(document);
     RegistryDocument again;
     if (!parseRegistryDocument(written, again)) abort();
@@ -59,15 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   std::fwrite(text.data(), 1, text.size(), out);
   std::fclose(out);
 
+  RegistryFile file(path);
   for (RegistryRoot root : {RegistryRoot::currentUser, RegistryRoot::localMachine}) {
     for (const char* keyPath : keyPaths) {
       RegistryKey key;
-      if (openRegistryKey(root, keyPath, key) != registryOk) continue;
+      if (file.openKey(root, keyPath, key) != registryOk) continue;
       for (const char* name : valueNames) {
         char buffer[255];
         int bufferSize = sizeof buffer;
         int type = 0;
-        int result = queryRegistryValue(key, name, &type, buffer, &bufferSize);
+        int result = key.queryValue(name, &type, buffer, &bufferSize);
         if (result == registryOk && (bufferSize < 0 || bufferSize > int(sizeof buffer))) abort();
         if (result != registryOk) continue;
         std::string value(buffer, size_t(bufferSize));

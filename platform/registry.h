@@ -1,22 +1,16 @@
-// The registry stand-in: keys and values read from a registry export file named by the
-// environment variable ZOLV_REGISTRY, and written back to it whole.
+// The registry stand-in: keys and values of one registry export file, read once and looked up
+// through a key tree, and written back to it whole.
 #pragma once
 
-#include <string>
+#include <functional>
+#include <memory>
 #include <vector>
 
+#include "platform/registry_format.h"
 #include "platform/shared_string.h"
 
 // The two roots the program opens keys under.
 enum class RegistryRoot { currentUser, localMachine };
-
-// Value kinds, numbered as in the export format's hex(N) notation.
-constexpr int registryNone = 0;
-constexpr int registryString = 1;
-constexpr int registryExpandString = 2;
-constexpr int registryBinary = 3;
-constexpr int registryDword = 4;
-constexpr int registryMultiString = 7;
 
 // Results of the registry operations.
 constexpr int registryOk = 0;
@@ -24,74 +18,58 @@ constexpr int registryNotFound = 1;  // no such key or value, or no registry fil
 constexpr int registryMoreData = 2;  // the value does not fit the caller's buffer
 constexpr int registryFailed = 3;    // the file could not be read or written
 
-// One value of a key. String kinds hold their text as bytes with its terminating zero; a dword
-// holds 4 bytes, least significant first; other kinds hold their raw bytes.
-struct RegistryValue {
-  SharedString name;  // empty for the key's default value ("@")
-  int type = registryNone;
-  std::string data;
-};
+// What one reading of the file gave: its document and the tree of its keys.
+struct RegistrySnapshot;
 
-// One key of the export file, under the root it was written with.
-struct RegistryKeyEntry {
-  SharedString root;  // canonical root name, such as HKEY_CURRENT_USER
-  SharedString path;  // the key path below the root, as written
-  std::vector<RegistryValue> values;
-};
-
-// The whole of an export file.
-struct RegistryDocument {
-  bool utf16 = false;    // saved as UTF-16LE with a byte-order mark
-  bool utf8Bom = false;  // saved as UTF-8 with a byte-order mark
-  bool version5 = true;  // "Windows Registry Editor Version 5.00" (false: "REGEDIT4")
-  std::vector<RegistryKeyEntry> keys;
-};
-
-// Parses the bytes of an export file. Answers false when they are not one (no header line);
-// malformed lines are passed over. Key deletions ("[-key]") and value deletions ("name"=-) are
-// applied to what was read before them.
-bool parseRegistryDocument(const std::string& bytes, RegistryDocument& document);
-// The export-file bytes of a document, in its own encoding and header, with CR LF line ends.
-std::string formatRegistryDocument(const RegistryDocument& document);
-
-// An open key: a snapshot of its values, taken when it opened.
+// An open key: its values as they were when it opened.
 class RegistryKey {
  public:
-  bool isOpen() const { return open_; }
+  bool isOpen() const { return snapshot_ != nullptr; }
   void close();
 
+  // Reads the value `name` (without regard to case). `*size` is the buffer's size in bytes; on
+  // return it holds the value's size. registryMoreData, with nothing copied, when the value is
+  // larger than the buffer; a null buffer only asks for the size. `type` may be null.
+  int queryValue(const SharedString& name, int* type, char* buffer, int* size) const;
+
  private:
-  friend int openRegistryKey(RegistryRoot root, const SharedString& path, RegistryKey& key);
-  friend int queryRegistryValue(const RegistryKey& key, const SharedString& name, int* type,
-                                char* buffer, int* size);
-  bool open_ = false;
-  std::vector<RegistryValue> values_;
+  friend class RegistryFile;
+  std::shared_ptr<const RegistrySnapshot> snapshot_;
+  const std::vector<RegistryValue>* values_ = nullptr;  // null for a key named only by subkeys
 };
 
-// Opens the key at `path` (backslash-separated, compared without regard to case) under the root.
-// A key exists when the file names it or one of its subkeys. registryNotFound when it does not,
-// or when ZOLV_REGISTRY is unset or names no readable export file.
-int openRegistryKey(RegistryRoot root, const SharedString& path, RegistryKey& key);
+// The registry of one export file. The file is read and parsed at the first look-up and then
+// answers every later one; changes that others make to the file afterwards are not seen. The
+// path is in Windows form, as File::openRead takes it; an empty path names no file.
+class RegistryFile {
+ public:
+  explicit RegistryFile(SharedString path) : path_(std::move(path)) {}
 
-// Reads the value `name` (without regard to case) of an open key. `*size` is the buffer's size
-// in bytes; on return it holds the value's size. registryMoreData, with nothing copied, when the
-// value is larger than the buffer; a null buffer only asks for the size. `type` may be null.
-int queryRegistryValue(const RegistryKey& key, const SharedString& name, int* type, char* buffer,
-                       int* size);
+  // Opens the key at `path` (backslash-separated, compared without regard to case) under the
+  // root. A key exists when the file names it or one of its subkeys. registryNotFound when it
+  // does not, or when there is no readable export file.
+  int openKey(RegistryRoot root, const SharedString& path, RegistryKey& key);
 
-// Sets a value, creating the key (and the file, when it does not exist yet) as needed. The file
-// is rewritten whole through a temporary file and a rename. registryFailed when ZOLV_REGISTRY
-// is unset, the file exists but is no export file, or the write fails.
-int setRegistryValue(RegistryRoot root, const SharedString& path, const SharedString& name,
-                     int type, const char* data, int size);
-// Deletes a key that has no subkeys; registryNotFound when it does not exist, registryFailed
-// when it has subkeys or the file cannot be rewritten.
-int deleteRegistryKey(RegistryRoot root, const SharedString& path);
-// Deletes one value of a key; registryNotFound when the key or the value does not exist.
-int deleteRegistryValue(RegistryRoot root, const SharedString& path, const SharedString& name);
+  // The writers read the file afresh, change it, and write it whole through a temporary file
+  // and a rename; look-ups then answer from what was written. No operation calls them.
+  //
+  // Sets a value, creating the key (and the file, when it does not exist yet) as needed.
+  // registryFailed when there is no path, the file exists but is no export file, or the write
+  // fails.
+  int setValue(RegistryRoot root, const SharedString& path, const SharedString& name, int type,
+               const char* data, int size);
+  // Deletes a key that has no subkeys; registryNotFound when it does not exist, registryFailed
+  // when it has subkeys or the file cannot be rewritten.
+  int deleteKey(RegistryRoot root, const SharedString& path);
+  // Deletes one value of a key; registryNotFound when the key or the value does not exist.
+  int deleteValue(RegistryRoot root, const SharedString& path, const SharedString& name);
 
-// Expands %NAME% references of `text` by the environment (names matched exactly); a reference
-// to an unset variable, and a "%" without a closing one, stay as written. Answers the size of
-// the result including its terminating zero, and writes it to `buffer` only when it fits in
-// `size` bytes.
-int expandEnvironmentReferences(const char* text, char* buffer, int size);
+ private:
+  // Reads the file into a new snapshot, lets `change` alter its document, and writes it back
+  // when the change succeeded. A missing file starts as an empty document when `create` is set.
+  int change(bool create, const std::function<int(RegistrySnapshot&)>& change);
+
+  SharedString path_;
+  bool read_ = false;                                 // the first look-up has read the file
+  std::shared_ptr<const RegistrySnapshot> snapshot_;  // null: no readable export file
+};

@@ -186,7 +186,10 @@ TEST_F(SettingsTest, CacheAnswersTheFirstValueAndSkipsFailures) {
   EXPECT_EQ(answer(first), "first");
   EXPECT_EQ(answer(profile.readSetting("SAMPLE_ROOT", "HLP")), std::nullopt);
 
-  writeRegistry(head + "\"HTML_DOC_ROOT\"=\"second\"\r\n\"SAMPLE_ROOT\"=\"S:\\\\s\"\r\n");
+  // The registry changes through the profile's own writer (a change by others is not seen:
+  // the file is read once).
+  EXPECT_EQ(profile.setString("HTML_DOC_ROOT", "HLP", "second"), 0);
+  EXPECT_EQ(profile.setString("SAMPLE_ROOT", "HLP", "S:\\s"), 0);
   EXPECT_EQ(profile.readSetting("HTML_DOC_ROOT", "HLP"), first);
   EXPECT_EQ(profile.readSetting("Html_Doc_Root", "hlP"), first);
   EXPECT_EQ(answer(first), "first");
@@ -244,29 +247,31 @@ TEST_F(SettingsTest, WritersDeletersAndTypedReaders) {
   EXPECT_EQ(profile.deleteSection(nullptr), 0);  // COMMON
   EXPECT_EQ(profile.getInteger("Count", nullptr, number), -1);
 
-  // The typed readers fall back to the local machine when the user's key does not open.
+  // The typed readers fall back to the local machine when the user's key does not open. (A
+  // new profile reads the file that was written meanwhile.)
   writeRegistry("[HKLM\\" + std::string(cppIdeKey) +
                 "\\M]\r\n\"N\"=dword:00000007\r\n"
                 "\"T\"=\"machine\"\r\n");
-  EXPECT_EQ(profile.getInteger("N", "M", number), 0);
+  SettingsProfile machine;
+  EXPECT_EQ(machine.getInteger("N", "M", number), 0);
   EXPECT_EQ(number, 7);
-  EXPECT_EQ(profile.getString("T", "M", buffer, sizeof buffer), 0);
+  EXPECT_EQ(machine.getString("T", "M", buffer, sizeof buffer), 0);
   EXPECT_STREQ(buffer, "machine");
   // Writes go to the current user, leaving the machine's value in place.
-  EXPECT_EQ(profile.setString("T", "M", "user"), 0);
-  EXPECT_EQ(profile.getString("T", "M", buffer, sizeof buffer), 0);
+  EXPECT_EQ(machine.setString("T", "M", "user"), 0);
+  EXPECT_EQ(machine.getString("T", "M", buffer, sizeof buffer), 0);
   EXPECT_STREQ(buffer, "user");
-  EXPECT_EQ(profile.deleteSection("M"), 0);
-  EXPECT_EQ(profile.getString("T", "M", buffer, sizeof buffer), 0);
+  EXPECT_EQ(machine.deleteSection("M"), 0);
+  EXPECT_EQ(machine.getString("T", "M", buffer, sizeof buffer), 0);
   EXPECT_STREQ(buffer, "machine");
 
   // A section that would make the sub-key longer than 255 characters is refused.
   std::string longSection(255 - std::strlen(cppIdeKey), 's');
-  EXPECT_EQ(profile.setString("X", longSection.c_str(), "x"), -1);
-  EXPECT_EQ(answer(profile.readSetting("X", longSection.c_str())), std::nullopt);
+  EXPECT_EQ(machine.setString("X", longSection.c_str(), "x"), -1);
+  EXPECT_EQ(answer(machine.readSetting("X", longSection.c_str())), std::nullopt);
   longSection.pop_back();
-  EXPECT_EQ(profile.setString("X", longSection.c_str(), "x"), 0);
-  EXPECT_EQ(answer(profile.readSetting("X", longSection.c_str())), "x");
+  EXPECT_EQ(machine.setString("X", longSection.c_str(), "x"), 0);
+  EXPECT_EQ(answer(machine.readSetting("X", longSection.c_str())), "x");
 }
 
 TEST_F(SettingsTest, UnknownEditionTouchesNoRegistry) {

@@ -1,11 +1,13 @@
-// The registry stand-in: export files in their encodings, lookups, buffer limits, expansion and
-// the whole-file rewrite.
+// The registry stand-in: export files in their encodings, lookups, buffer limits, expansion,
+// the file read once, the key tree, and the whole-file rewrite.
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "platform/environment.h"
 #include "tests/config/scoped_state.h"
 #include "tests/support/testing.h"
 
@@ -48,11 +50,11 @@ struct Lookup {
   std::string data;
 };
 
-// Opens the key and reads the value with a buffer of 255 bytes.
-void expectLookup(const Lookup& lookup, const std::string& label) {
+// Opens the key in the file and reads the value with a buffer of 255 bytes.
+void expectLookup(RegistryFile& file, const Lookup& lookup, const std::string& label) {
   SCOPED_TRACE(label + ": " + lookup.key + " / " + lookup.name);
   RegistryKey key;
-  int opened = openRegistryKey(lookup.root, lookup.key, key);
+  int opened = file.openKey(lookup.root, lookup.key, key);
   if (lookup.result == registryNotFound && lookup.name.empty()) {
     EXPECT_EQ(opened, registryNotFound);
     return;
@@ -61,7 +63,7 @@ void expectLookup(const Lookup& lookup, const std::string& label) {
   char buffer[255];
   int size = sizeof buffer;
   int type = -1;
-  EXPECT_EQ(queryRegistryValue(key, lookup.name, &type, buffer, &size), lookup.result);
+  EXPECT_EQ(key.queryValue(lookup.name, &type, buffer, &size), lookup.result);
   if (lookup.result != registryOk) return;
   EXPECT_EQ(type, lookup.type);
   EXPECT_EQ(std::string(buffer, static_cast<size_t>(size)), lookup.data);
@@ -122,7 +124,6 @@ std::vector<Lookup> sampleLookups(const std::string& expandData) {
 
 TEST(RegistryFile, ReadsEveryEncodingAlike) {
   TempDir dir;
-  ScopedEnvironment env;
   std::string text = sampleExport;
   // Expandable strings are written as hex(2) bytes of UTF-16LE text.
   text.insert(text.find("\"Number\""),
@@ -130,52 +131,48 @@ TEST(RegistryFile, ReadsEveryEncodingAlike) {
   for (const char* encoding : {"utf-8", "utf-8-sig", "utf-16le-bom"}) {
     std::string path = dir / (std::string(encoding) + ".reg");
     saveEncoded(path, text, encoding);
-    env.set("ZOLV_REGISTRY", path);
+    RegistryFile file(path);
     for (const Lookup& lookup : sampleLookups(std::string("%SystemDrive%\\docs\0", 19)))
-      expectLookup(lookup, encoding);
+      expectLookup(file, lookup, encoding);
   }
   // Plain LF line ends read the same.
   std::string lf = text;
   for (size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.erase(at, 1);
   writeFile(dir / "lf.reg", lf);
-  env.set("ZOLV_REGISTRY", dir / "lf.reg");
+  RegistryFile file(dir / "lf.reg");
   for (const Lookup& lookup : sampleLookups(std::string("%SystemDrive%\\docs\0", 19)))
-    expectLookup(lookup, "LF");
+    expectLookup(file, lookup, "LF");
 }
 
 TEST(RegistryFile, Regedit4KeepsStringBytesAsWritten) {
   TempDir dir;
-  ScopedEnvironment env;
   writeFile(dir / "old.reg",
             "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orv]\n"
             "\"Expand\"=hex(2):25,41,25,5c,78,00\n\"Name\"=\"text\"\n");
-  env.set("ZOLV_REGISTRY", dir / "old.reg");
-  expectLookup({RegistryRoot::localMachine, "software\\orv", "expand", registryOk,
+  RegistryFile file(dir / "old.reg");
+  expectLookup(file,
+               {RegistryRoot::localMachine, "software\\orv", "expand", registryOk,
                 registryExpandString, std::string("%A%\\x\0", 6)},
                "REGEDIT4");
-  expectLookup({RegistryRoot::localMachine, "software\\orv", "name", registryOk, registryString,
+  expectLookup(file,
+               {RegistryRoot::localMachine, "software\\orv", "name", registryOk, registryString,
                 std::string("text\0", 5)},
                "REGEDIT4");
 }
 
 TEST(RegistryFile, NoFileMeansNoKeys) {
   TempDir dir;
-  ScopedEnvironment env;
   writeFile(dir / "notes.txt", "[HKEY_CURRENT_USER\\A]\n\"x\"=\"y\"\n");
   writeFile(dir / "empty.reg", "");
   makeDirectories(dir / "folder.reg");
-  std::vector<std::optional<std::string>> settings = {std::nullopt,        std::string(""),
-                                                      dir / "missing.reg", dir / "notes.txt",
-                                                      dir / "empty.reg",   dir / "folder.reg"};
-  for (const auto& setting : settings) {
-    if (setting)
-      env.set("ZOLV_REGISTRY", *setting);
-    else
-      env.unset("ZOLV_REGISTRY");
-    SCOPED_TRACE(setting.value_or("(unset)"));
+  std::vector<std::string> paths = {"", dir / "missing.reg", dir / "notes.txt", dir / "empty.reg",
+                                    dir / "folder.reg"};
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    RegistryFile file(path);
     for (RegistryRoot root : {RegistryRoot::currentUser, RegistryRoot::localMachine}) {
       RegistryKey key;
-      EXPECT_EQ(openRegistryKey(root, "A", key), registryNotFound);
+      EXPECT_EQ(file.openKey(root, "A", key), registryNotFound);
       EXPECT_FALSE(key.isOpen());
     }
   }
@@ -183,7 +180,6 @@ TEST(RegistryFile, NoFileMeansNoKeys) {
 
 TEST(RegistryFile, MalformedLinesArePassedOver) {
   TempDir dir;
-  ScopedEnvironment env;
   std::string text =
       "Windows Registry Editor Version 5.00\n"
       "\"Early\"=\"before any key\"\n"
@@ -202,24 +198,24 @@ TEST(RegistryFile, MalformedLinesArePassedOver) {
       "[HKEY_CURRENT_USER\\K]\n"
       "\"Late\"=\"merged into K\"\n";
   writeFile(dir / "bad.reg", text);
-  env.set("ZOLV_REGISTRY", dir / "bad.reg");
+  RegistryFile file(dir / "bad.reg");
   RegistryKey key;
-  ASSERT_EQ(openRegistryKey(RegistryRoot::currentUser, "k", key), registryOk);
+  ASSERT_EQ(file.openKey(RegistryRoot::currentUser, "k", key), registryOk);
   for (const char* name :
        {"Early", "Open", "BadHex", "LongDword", "Trailing", "NoEquals", "Kind", "Stray"}) {
     int size = 255;
     char buffer[255];
-    EXPECT_EQ(queryRegistryValue(key, name, nullptr, buffer, &size), registryNotFound) << name;
+    EXPECT_EQ(key.queryValue(name, nullptr, buffer, &size), registryNotFound) << name;
   }
   for (auto [name, data] : {std::pair<const char*, std::string>{"Good", std::string("kept\0", 5)},
                             {"Empty", ""},
                             {"Late", std::string("merged into K\0", 14)}}) {
     int size = 255;
     char buffer[255];
-    ASSERT_EQ(queryRegistryValue(key, name, nullptr, buffer, &size), registryOk) << name;
+    ASSERT_EQ(key.queryValue(name, nullptr, buffer, &size), registryOk) << name;
     EXPECT_EQ(std::string(buffer, static_cast<size_t>(size)), data);
   }
-  EXPECT_EQ(openRegistryKey(RegistryRoot::currentUser, "Unclosed", key), registryNotFound);
+  EXPECT_EQ(file.openKey(RegistryRoot::currentUser, "Unclosed", key), registryNotFound);
 
   // Every cut of a good file, in both encodings, parses without harm.
   std::string good = sampleExport;
@@ -234,26 +230,25 @@ TEST(RegistryFile, MalformedLinesArePassedOver) {
 
 TEST(RegistryFile, ValuesMustFitTheBuffer) {
   TempDir dir;
-  ScopedEnvironment env;
   writeFile(dir / "long.reg", "REGEDIT4\n[HKCU\\K]\n\"Fits\"=\"" + std::string(254, 'a') +
                                   "\"\n\"TooLong\"=\"" + std::string(255, 'b') + "\"\n");
-  env.set("ZOLV_REGISTRY", dir / "long.reg");
+  RegistryFile file(dir / "long.reg");
   RegistryKey key;
-  ASSERT_EQ(openRegistryKey(RegistryRoot::currentUser, "K", key), registryOk);
+  ASSERT_EQ(file.openKey(RegistryRoot::currentUser, "K", key), registryOk);
   char buffer[255];
   int size = sizeof buffer;
-  ASSERT_EQ(queryRegistryValue(key, "Fits", nullptr, buffer, &size), registryOk);
+  ASSERT_EQ(key.queryValue("Fits", nullptr, buffer, &size), registryOk);
   EXPECT_EQ(size, 255);
   EXPECT_EQ(std::string(buffer), std::string(254, 'a'));
   size = sizeof buffer;
-  EXPECT_EQ(queryRegistryValue(key, "TooLong", nullptr, buffer, &size), registryMoreData);
+  EXPECT_EQ(key.queryValue("TooLong", nullptr, buffer, &size), registryMoreData);
   EXPECT_EQ(size, 256);
   size = 0;
-  EXPECT_EQ(queryRegistryValue(key, "TooLong", nullptr, nullptr, &size), registryOk);
+  EXPECT_EQ(key.queryValue("TooLong", nullptr, nullptr, &size), registryOk);
   EXPECT_EQ(size, 256);
   key.close();
   size = sizeof buffer;
-  EXPECT_EQ(queryRegistryValue(key, "Fits", nullptr, buffer, &size), registryNotFound);
+  EXPECT_EQ(key.queryValue("Fits", nullptr, buffer, &size), registryNotFound);
 }
 
 TEST(RegistryExpansion, ReferencesAndLimits) {
@@ -291,22 +286,21 @@ TEST(RegistryExpansion, ReferencesAndLimits) {
 
 TEST(RegistryWrite, CreatesRewritesAndKeepsWhatItDoesNotTouch) {
   TempDir dir;
-  ScopedEnvironment env;
   std::string path = dir / "settings.reg";
-  env.set("ZOLV_REGISTRY", path);
+  RegistryFile file(path);
   const std::string key = "SOFTWARE\\Orv\\P\\HLP";
 
   // The file does not exist yet: the first write creates it.
-  ASSERT_EQ(
-      setRegistryValue(RegistryRoot::currentUser, key, "Root", registryString, "C:\\a \"b\"", 9),
-      registryOk);
+  ASSERT_EQ(file.setValue(RegistryRoot::currentUser, key, "Root", registryString, "C:\\a \"b\"", 9),
+            registryOk);
   std::string text = readFile(path);
   EXPECT_EQ(text.rfind("Windows Registry Editor Version 5.00\r\n", 0), 0u);
   EXPECT_NE(text.find("[HKEY_CURRENT_USER\\SOFTWARE\\Orv\\P\\HLP]\r\n\"Root\"=\"C:\\\\a "
                       "\\\"b\\\"\"\r\n"),
             std::string::npos)
       << text;
-  expectLookup({RegistryRoot::currentUser, key, "root", registryOk, registryString,
+  expectLookup(file,
+               {RegistryRoot::currentUser, key, "root", registryOk, registryString,
                 std::string("C:\\a \"b\"\0", 9)},
                "created");
 
@@ -333,7 +327,7 @@ TEST(RegistryWrite, CreatesRewritesAndKeepsWhatItDoesNotTouch) {
   RegistryDocument before;
   ASSERT_TRUE(parseRegistryDocument(readFile(path), before));
 
-  ASSERT_EQ(setRegistryValue(RegistryRoot::currentUser, key, "Root", registryString, "new", 4),
+  ASSERT_EQ(file.setValue(RegistryRoot::currentUser, key, "Root", registryString, "new", 4),
             registryOk);
   std::string rewritten = readFile(path);
   ASSERT_GE(rewritten.size(), 2u);
@@ -352,10 +346,12 @@ TEST(RegistryWrite, CreatesRewritesAndKeepsWhatItDoesNotTouch) {
       EXPECT_EQ(after.keys[k].values[v].data, before.keys[k].values[v].data);
     }
   }
-  expectLookup({RegistryRoot::localMachine, key, "Expand", registryOk, registryExpandString,
+  expectLookup(file,
+               {RegistryRoot::localMachine, key, "Expand", registryOk, registryExpandString,
                 std::string("%X%\\\xC3\xA9\0", 7)},
                "kept");
   expectLookup(
+      file,
       {RegistryRoot::currentUser, key, "Root", registryOk, registryString, std::string("new\0", 4)},
       "written");
 
@@ -406,22 +402,21 @@ TEST(RegistryWrite, FormatsAndReadsBackEveryKind) {
 
 TEST(RegistryWrite, DeletesAndRefusals) {
   TempDir dir;
-  ScopedEnvironment env;
   std::string path = dir / "r.reg";
-  env.set("ZOLV_REGISTRY", path);
-  EXPECT_EQ(deleteRegistryValue(RegistryRoot::currentUser, "K", "v"), registryNotFound);
-  EXPECT_EQ(deleteRegistryKey(RegistryRoot::currentUser, "K"), registryNotFound);
+  RegistryFile file(path);
+  EXPECT_EQ(file.deleteValue(RegistryRoot::currentUser, "K", "v"), registryNotFound);
+  EXPECT_EQ(file.deleteKey(RegistryRoot::currentUser, "K"), registryNotFound);
   EXPECT_FALSE(std::filesystem::exists(path));
 
   writeFile(path,
             "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n\"v\"=\"1\"\r\n\"w\"=\"2\"\r\n"
             "[HKEY_CURRENT_USER\\K\\Sub]\r\n[HKEY_LOCAL_MACHINE\\L]\r\n\"v\"=\"3\"\r\n");
-  EXPECT_EQ(deleteRegistryValue(RegistryRoot::currentUser, "k", "V"), registryOk);
-  EXPECT_EQ(deleteRegistryValue(RegistryRoot::currentUser, "K", "v"), registryNotFound);
-  EXPECT_EQ(deleteRegistryKey(RegistryRoot::currentUser, "K"), registryFailed);  // has a subkey
-  EXPECT_EQ(deleteRegistryKey(RegistryRoot::currentUser, "K\\SUB"), registryOk);
-  EXPECT_EQ(deleteRegistryKey(RegistryRoot::currentUser, "L"), registryNotFound);
-  EXPECT_EQ(deleteRegistryKey(RegistryRoot::currentUser, "K"), registryOk);
+  EXPECT_EQ(file.deleteValue(RegistryRoot::currentUser, "k", "V"), registryOk);
+  EXPECT_EQ(file.deleteValue(RegistryRoot::currentUser, "K", "v"), registryNotFound);
+  EXPECT_EQ(file.deleteKey(RegistryRoot::currentUser, "K"), registryFailed);  // has a subkey
+  EXPECT_EQ(file.deleteKey(RegistryRoot::currentUser, "K\\SUB"), registryOk);
+  EXPECT_EQ(file.deleteKey(RegistryRoot::currentUser, "L"), registryNotFound);
+  EXPECT_EQ(file.deleteKey(RegistryRoot::currentUser, "K"), registryOk);
   RegistryDocument document;
   ASSERT_TRUE(parseRegistryDocument(readFile(path), document));
   EXPECT_FALSE(document.version5);
@@ -430,22 +425,179 @@ TEST(RegistryWrite, DeletesAndRefusals) {
 
   // A file that is no export file is never overwritten.
   writeFile(path, "precious notes\n");
-  EXPECT_EQ(setRegistryValue(RegistryRoot::currentUser, "K", "v", registryString, "x", 2),
+  EXPECT_EQ(file.setValue(RegistryRoot::currentUser, "K", "v", registryString, "x", 2),
             registryFailed);
   EXPECT_EQ(readFile(path), "precious notes\n");
-  env.unset("ZOLV_REGISTRY");
-  EXPECT_EQ(setRegistryValue(RegistryRoot::currentUser, "K", "v", registryString, "x", 2),
+  RegistryFile none("");
+  EXPECT_EQ(none.setValue(RegistryRoot::currentUser, "K", "v", registryString, "x", 2),
             registryFailed);
 }
 
 TEST(RegistryWrite, WritesThroughASymbolicLink) {
   TempDir dir;
-  ScopedEnvironment env;
   writeFile(dir / "real.reg", "REGEDIT4\r\n");
   std::filesystem::create_symlink(dir / "real.reg", dir / "link.reg");
-  env.set("ZOLV_REGISTRY", dir / "link.reg");
-  ASSERT_EQ(setRegistryValue(RegistryRoot::currentUser, "K", "v", registryString, "x", 2),
-            registryOk);
+  RegistryFile file(dir / "link.reg");
+  ASSERT_EQ(file.setValue(RegistryRoot::currentUser, "K", "v", registryString, "x", 2), registryOk);
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.reg"));
   EXPECT_NE(readFile(dir / "real.reg").find("\"v\"=\"x\""), std::string::npos);
+}
+
+TEST(RegistryFile, ReadsTheFileOnceAndAnswersFromIt) {
+  TempDir dir;
+  std::string path = dir / "once.reg";
+  writeFile(path, "REGEDIT4\r\n[HKCU\\K]\r\n\"v\"=\"first\"\r\n");
+  RegistryFile file(path);
+  expectLookup(
+      file,
+      {RegistryRoot::currentUser, "K", "v", registryOk, registryString, std::string("first\0", 6)},
+      "first reading");
+  RegistryKey open;
+  ASSERT_EQ(file.openKey(RegistryRoot::currentUser, "K", open), registryOk);
+
+  // Changes made by others afterwards are not seen; a writer reads the file afresh, and what
+  // it wrote is what look-ups see from then on.
+  writeFile(path, "REGEDIT4\r\n[HKCU\\K]\r\n\"v\"=\"second\"\r\n[HKCU\\L]\r\n");
+  expectLookup(
+      file,
+      {RegistryRoot::currentUser, "K", "v", registryOk, registryString, std::string("first\0", 6)},
+      "after a change by another");
+  EXPECT_EQ(file.openKey(RegistryRoot::currentUser, "L", open), registryNotFound);
+  ASSERT_EQ(file.openKey(RegistryRoot::currentUser, "K", open), registryOk);
+  ASSERT_EQ(file.setValue(RegistryRoot::currentUser, "K", "w", registryString, "new", 4),
+            registryOk);
+  expectLookup(
+      file,
+      {RegistryRoot::currentUser, "K", "v", registryOk, registryString, std::string("second\0", 7)},
+      "after a write");
+  RegistryKey other;
+  EXPECT_EQ(file.openKey(RegistryRoot::currentUser, "L", other), registryOk);
+  // A key opened before the write keeps the values it opened with.
+  char buffer[16];
+  int size = sizeof buffer;
+  EXPECT_EQ(open.queryValue("w", nullptr, buffer, &size), registryNotFound);
+  ASSERT_EQ(open.queryValue("v", nullptr, buffer, &size), registryOk);
+  EXPECT_STREQ(buffer, "first");
+}
+
+namespace {
+
+// One line of a generated export file, and what it means applied the plain way: keys in a
+// list searched from the start, a deletion erasing what it names.
+struct ModelKey {
+  std::string root, path;
+  std::vector<std::pair<std::string, std::string>> values;  // name, text
+};
+
+bool sameName(const std::string& a, const std::string& b) {
+  return lowerCopy(a).str() == lowerCopy(b).str();
+}
+
+bool atOrBelow(const std::string& path, const std::string& key) {
+  return key.empty() || sameName(path, key) ||
+         (path.size() > key.size() && sameName(path.substr(0, key.size()), key) &&
+          path[key.size()] == '\\');
+}
+
+}  // namespace
+
+TEST(RegistryFile, KeyAndValueLinesMeanWhatTheyMeanInOrder) {
+  // Short names in several letter cases, empty components and both roots, so that merges,
+  // deletions of keys and of everything below them, and keys made again all occur.
+  const char* const roots[][2] = {{"HKCU", "HKEY_CURRENT_USER"},
+                                  {"hkey_current_user", "HKEY_CURRENT_USER"},
+                                  {"HKLM", "HKEY_LOCAL_MACHINE"},
+                                  {"Other", "OTHER"}};
+  const char* const parts[] = {"a", "A", "b", ""};
+  const char* const names[] = {"x", "X", "y"};
+  std::vector<std::string> paths = {""};
+  for (size_t depth = 0; depth < 2; ++depth) {
+    size_t count = paths.size();
+    for (size_t p = 0; p < count; ++p)
+      for (const char* part : parts)
+        paths.push_back(paths[p].empty() && depth == 0 ? part : paths[p] + "\\" + part);
+  }
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 1500; ++round) {
+    std::string text = "Windows Registry Editor Version 5.00\r\n";
+    std::vector<ModelKey> model;
+    int current = -1;
+    for (int line = 0, lines = 1 + static_cast<int>(next(24)); line < lines; ++line) {
+      uint32_t kind = next(10);
+      if (kind < 4) {  // a key line, sometimes a deletion
+        const auto& root = roots[next(4)];
+        std::string path = paths[next(static_cast<uint32_t>(paths.size()))];
+        while (!path.empty() && path.back() == '\\') path.pop_back();
+        bool remove = kind == 0;
+        text += std::string(remove ? "[-" : "[") + root[0] + (path.empty() ? "" : "\\") + path +
+                "]\r\n";
+        current = -1;
+        if (remove) {
+          std::erase_if(model, [&](const ModelKey& k) {
+            return k.root == root[1] && atOrBelow(k.path, path);
+          });
+          continue;
+        }
+        for (size_t k = 0; k < model.size(); ++k)
+          if (model[k].root == root[1] && sameName(model[k].path, path)) current = int(k);
+        if (current < 0) {
+          model.push_back({root[1], path, {}});
+          current = static_cast<int>(model.size()) - 1;
+        }
+      } else {  // a value line, sometimes a deletion
+        std::string name = names[next(3)];
+        bool remove = kind == 4;
+        std::string data = std::to_string(line);
+        text += "\"" + name + "\"=" + (remove ? "-" : "\"" + data + "\"") + "\r\n";
+        if (current < 0) continue;
+        auto& values = model[static_cast<size_t>(current)].values;
+        auto found = std::find_if(values.begin(), values.end(),
+                                  [&](const auto& v) { return sameName(v.first, name); });
+        if (remove) {
+          if (found != values.end()) values.erase(found);
+        } else if (found != values.end()) {
+          *found = {name, data};
+        } else {
+          values.push_back({name, data});
+        }
+      }
+    }
+    SCOPED_TRACE(text);
+    RegistryDocument parsed;
+    RegistryKeyTree tree;
+    ASSERT_TRUE(parseRegistryDocument(text, parsed, &tree));
+    // A copy keeps its roots' names when the original is gone.
+    RegistryDocument document = parsed;
+    parsed = RegistryDocument();
+    ASSERT_EQ(document.keys.size(), model.size());
+    for (size_t k = 0; k < model.size(); ++k) {
+      EXPECT_EQ(document.keys[k].root, model[k].root);
+      EXPECT_EQ(document.keys[k].path, model[k].path);
+      ASSERT_EQ(document.keys[k].values.size(), model[k].values.size());
+      for (size_t v = 0; v < model[k].values.size(); ++v) {
+        EXPECT_EQ(document.keys[k].values[v].name, model[k].values[v].first);
+        EXPECT_EQ(document.keys[k].values[v].data, model[k].values[v].second + '\0');
+      }
+    }
+    // The tree finds each key by its number, and knows which paths have keys below them.
+    for (const char* root : {"HKEY_CURRENT_USER", "hkey_local_machine", "other"}) {
+      for (const std::string& path : paths) {
+        std::string wanted(registryKeyPath(path));
+        int32_t expected = RegistryKeyTree::noKey;
+        bool below = false;
+        for (size_t k = 0; k < model.size(); ++k) {
+          if (!sameName(model[k].root, root)) continue;
+          if (sameName(model[k].path, wanted)) expected = static_cast<int32_t>(k);
+          below =
+              below || (model[k].path.size() > wanted.size() && atOrBelow(model[k].path, wanted));
+        }
+        EXPECT_EQ(tree.find(root, wanted), expected) << root << "\\" << wanted;
+        EXPECT_EQ(tree.hasKeyBelow(root, wanted), below) << root << "\\" << wanted;
+      }
+    }
+  }
 }
