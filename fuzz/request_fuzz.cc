@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   size_t split = 0;
   while (split < size && text[split] != '\0') ++split;
   SharedString path(text, split);
-  SharedString data = split < size ? SharedString(text + split + 1, size - split - 1) : SharedString();
+  SharedString data =
+      split < size ? SharedString(text + split + 1, size - split - 1) : SharedString();
   for (SharedString* part : {&path, &data}) {
     part->translate('+', ' ');
     part->translate('&', ' ');

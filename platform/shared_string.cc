@@ -206,8 +206,7 @@ int64_t leadingDecimal(const SharedString& text) {
 }
 
 int32_t leadingDecimal32(const SharedString& text) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(leadingDecimal(text), INT32_MIN, INT32_MAX));
+  return static_cast<int32_t>(std::clamp<int64_t>(leadingDecimal(text), INT32_MIN, INT32_MAX));
 }
 
 SharedString lowerCopy(const SharedString& text) { return text.lowered(); }

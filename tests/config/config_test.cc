@@ -28,8 +28,8 @@ TEST(ConfigResolve, EditionAndFileNamesFollowTheProgramName) {
        "Qncpp.nav", "Qncpp.tch"},
       {"oqjzolv.exe", "oqjzolv.exe", "oqjzolv", editionJavaIde, "qnjcgi.cat", "qnjava.zip",
        "qnjava.nav", "qnjava.tch"},
-      {"Cppzolv36.exe", "cppzolv36.exe", "cppzolv36", editionCompilers, "cpp36wmb.cat",
-       "wemb.zip", "wemb.nav", "wemb.tch"},
+      {"Cppzolv36.exe", "cppzolv36.exe", "cppzolv36", editionCompilers, "cpp36wmb.cat", "wemb.zip",
+       "wemb.nav", "wemb.tch"},
       {"tszolv", "tszolv", "tszolv", editionBroker, "tscgi.cat", "tsdoc.zip", "tsdoc.nav",
        "tsdoc.tch"},
       {"qnczolv2.exe", "qnczolv2.exe", "qnczolv2", editionGeneric, "zolv.cat", "qnczolv2.zip",
@@ -58,11 +58,16 @@ TEST(ConfigResolve, InternetExplorerIsRecognisedByTheCapitalLettersOnly) {
   struct {
     const char* agent;
     int notMsie;
-  } cases[] = {{nullptr, 1}, {"Mozilla/5.0 (X11)", 1}, {"mozilla msie 6", 1},
-               {"Mozilla/4.0 (compatible; MSIE 6.0)", 0}, {"xMSIEx", 0}};
+  } cases[] = {{nullptr, 1},
+               {"Mozilla/5.0 (X11)", 1},
+               {"mozilla msie 6", 1},
+               {"Mozilla/4.0 (compatible; MSIE 6.0)", 0},
+               {"xMSIEx", 0}};
   for (const auto& c : cases) {
-    if (c.agent) setenv("HTTP_USER_AGENT", c.agent, 1);
-    else unsetenv("HTTP_USER_AGENT");
+    if (c.agent)
+      setenv("HTTP_USER_AGENT", c.agent, 1);
+    else
+      unsetenv("HTTP_USER_AGENT");
     EXPECT_EQ(Config::resolve("zolv.exe").notMsie, c.notMsie) << (c.agent ? c.agent : "unset");
   }
   unsetenv("HTTP_USER_AGENT");

@@ -83,9 +83,14 @@ TEST(SharedString, WildcardMatchIsWholeStringAndCaseSensitive) {
     const char* pattern;
     bool match;
   } cases[] = {
-      {"page.htm", "*.htm", true},  {"page.htm", "*.HTM", false}, {"page.htm", "p?ge.*", true},
-      {"page.htm", "page", false},  {"", "*", true},              {"abc", "a*b*c", true},
-      {"abcb", "a*b", true},        {"ab", "a?b", false},
+      {"page.htm", "*.htm", true},
+      {"page.htm", "*.HTM", false},
+      {"page.htm", "p?ge.*", true},
+      {"page.htm", "page", false},
+      {"", "*", true},
+      {"abc", "a*b*c", true},
+      {"abcb", "a*b", true},
+      {"ab", "a?b", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(SharedString(c.text).matches(c.pattern), c.match) << c.text << " " << c.pattern;

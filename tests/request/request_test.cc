@@ -72,14 +72,29 @@ TEST(OperationCodes, OpWordsAndTheirCodes) {
     const char* word;
     OperationCode code;
   } cases[] = {
-      {"EXPANDH", opExpand},      {"expandHBanX", opExpand},     {"QCF", opProjectFile},
-      {"xreframe", opUnknown},    {"sreframe", opUnknown},       {"preframe", opReframe},
-      {"Reframeo", opReframe},    {"extractreframe", opExtract}, {"contract", opContract},
-      {"logon", opLogon},         {"open", opOpen},              {"select", opSelect},
-      {"installtutorialfiles", opInstallTutorialFiles},          {"", opUnknown},
-      {"c", opCheckMember},       {"C", opCheckMember},          {"cc", opUnknown},
-      {"Show", opShow},           {"showimg", opShowImage},      {"pdf", opPdf},
-      {"browse", opBrowse},       {"copyprj", opCopyProject},    {"ExtractNF", opExtract},
+      {"EXPANDH", opExpand},
+      {"expandHBanX", opExpand},
+      {"QCF", opProjectFile},
+      {"xreframe", opUnknown},
+      {"sreframe", opUnknown},
+      {"preframe", opReframe},
+      {"Reframeo", opReframe},
+      {"extractreframe", opExtract},
+      {"contract", opContract},
+      {"logon", opLogon},
+      {"open", opOpen},
+      {"select", opSelect},
+      {"installtutorialfiles", opInstallTutorialFiles},
+      {"", opUnknown},
+      {"c", opCheckMember},
+      {"C", opCheckMember},
+      {"cc", opUnknown},
+      {"Show", opShow},
+      {"showimg", opShowImage},
+      {"pdf", opPdf},
+      {"browse", opBrowse},
+      {"copyprj", opCopyProject},
+      {"ExtractNF", opExtract},
   };
   for (const auto& c : cases) EXPECT_EQ(operationCode(c.word), c.code) << c.word;
 }
@@ -89,9 +104,10 @@ TEST(UrlDecode, PercentPairsBecomeBytesAndPercent25StaysALonePercent) {
     const char* in;
     std::string out;
   } cases[] = {
-      {"%2B", "+"},       {"a%20b", "a b"},   {"%2541", "%41"},   {"%4", "%4"},
-      {"%zz", "%zz"},     {"%41%42", "AB"},   {"#@25;", "%"},     {"%%41", "%A"},
-      {"%00", std::string(1, '\0')},          {"%e4", "\xe4"},    {"100%", "100%"},
+      {"%2B", "+"},    {"a%20b", "a b"}, {"%2541", "%41"},
+      {"%4", "%4"},    {"%zz", "%zz"},   {"%41%42", "AB"},
+      {"#@25;", "%"},  {"%%41", "%A"},   {"%00", std::string(1, '\0')},
+      {"%e4", "\xe4"}, {"100%", "100%"},
   };
   for (const auto& c : cases) {
     SharedString text(c.in);
@@ -105,9 +121,10 @@ TEST(MessagePages, DefaultsPlaceholdersAndEscaping) {
   globalConfig.catalogName = "no-such-catalog.cat";
   Request r;
   r.setMessageWithDefault(15, "File %1 not in zip file %2 (%1)", "<a&\"b>", "", "", "", "", "");
-  EXPECT_EQ(r.body,
-            "<html><head><title>Quenterra C++ Navigation</title></head><body "
-            "bgcolor=\"#FFFFFF\">File &lt;a&amp;&quot;b&gt; not in zip file %2 (&lt;a&amp;&quot;b&gt;)");
+  EXPECT_EQ(
+      r.body,
+      "<html><head><title>Quenterra C++ Navigation</title></head><body "
+      "bgcolor=\"#FFFFFF\">File &lt;a&amp;&quot;b&gt; not in zip file %2 (&lt;a&amp;&quot;b&gt;)");
   r.setMessageWithDefault(7, "<HTML>x %1", "y");
   EXPECT_TRUE(r.body.startsWith("<html><head>"));
   r.setMessageWithDefault(7, "<p><html>x %1", "y");
