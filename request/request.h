@@ -37,6 +37,7 @@ struct Request {
   // absent.
   SharedString param(const SharedString& name) const;
   // The words between "key=" and "endKey=" (endKey defaults to "e" + key), case-insensitive.
+  // Offered for requests that carry a range of words; no operation calls it.
   SharedString rangeParam(const SharedString& key, const SharedString& endKey = "") const;
 
   // Replaces the body by the page of catalog message `number` of set 1 (default text
@@ -58,7 +59,8 @@ struct Request {
   SharedString finishResponse() &&;
 };
 
-// The same look-ups as Request::param and Request::rangeParam on a text of words.
+// The same look-ups as Request::param and Request::rangeParam on a text of words
+// (wordRangeParam serves rangeParam only).
 SharedString wordParam(const SharedString& words, const SharedString& name);
 SharedString wordRangeParam(const SharedString& words, const SharedString& key,
                             const SharedString& endKey = "");
