@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   RegistryKeyTree tree;
   if (parseRegistryDocument(text, document, &tree)) {
     for (size_t k = 0; k < document.keys.size(); ++k)
-      if (tree.find(document.keys[k].root, document.keys[k].path.view()) != int32_t(k)) abort();
+      if (tree.find(document.keys[k].root, document.keys[k].path) != int32_t(k)) abort();
     std::string written = formatRegistryDocument(document);
     RegistryDocument again;
     if (!parseRegistryDocument(written, again)) abort();

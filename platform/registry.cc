@@ -25,7 +25,7 @@ struct RegistrySnapshot {
   void index() {
     tree = RegistryKeyTree();
     for (size_t k = 0; k < document.keys.size(); ++k)
-      tree.add(document.keys[k].root, registryKeyPath(document.keys[k].path.view()),
+      tree.add(document.keys[k].root, registryKeyPath(document.keys[k].path),
                static_cast<int32_t>(k));
   }
 
@@ -62,8 +62,7 @@ Load readSnapshot(const SharedString& path, RegistrySnapshot& snapshot) {
   }
   // A short read is a failed one: writing back what was read would lose the rest.
   if (got != length) return Load::failed;
-  return parseRegistryDocument(std::string_view(bytes.get(), length), snapshot.document,
-                               &snapshot.tree)
+  return parseRegistryDocument(std::move(bytes), length, snapshot.document, &snapshot.tree)
              ? Load::loaded
              : Load::failed;
 }
@@ -185,7 +184,7 @@ int RegistryFile::setValue(RegistryRoot root, const SharedString& path, const Sh
     std::vector<RegistryKeyEntry>& keys = snapshot.document.keys;
     if (found == RegistryKeyTree::noKey) {
       found = static_cast<int32_t>(keys.size());
-      keys.push_back({rootName(root), SharedString(keyPath), {}});
+      keys.push_back({rootName(root), snapshot.document.keepText(keyPath), {}});
     }
     RegistryValue value;
     value.name = name;

@@ -3,6 +3,7 @@
 #include "platform/registry_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -71,7 +72,12 @@ size_t commonPrefix(std::string_view a, std::string_view b) {
     uint64_t x, y;
     std::memcpy(&x, a.data() + i, 8);
     std::memcpy(&y, b.data() + i, 8);
-    if (x != y) break;
+    if (x == y) continue;
+    // Read least significant byte first, the lowest differing bit lies in the first differing
+    // byte; elsewhere the bytes are compared one by one.
+    if constexpr (std::endian::native == std::endian::little)
+      return i + static_cast<size_t>(std::countr_zero(x ^ y)) / 8;
+    break;
   }
   while (i < n && a[i] == b[i]) ++i;
   return i;
@@ -409,13 +415,13 @@ ValueLine parseValueLine(std::string_view line, LineCursor& lines, bool version5
 
 // The key and value lines after the header, applied to a document one at a time. Keys are
 // found through a key tree and values through one hash set of (key, slot) pairs; a deleted key
-// or value stays in place, marked, until finish() drops it, so that no deletion moves the rest.
+// (its root emptied) or value stays in place, marked, until finish() drops it, so that no
+// deletion moves the rest.
 class DocumentParser {
  public:
   DocumentParser(RegistryDocument& document, size_t expectedKeys)
       : document_(document), values_(0, ValueHash{&document}, ValueSame{&document}) {
     document_.keys.reserve(expectedKeys);
-    deletedKeys_.reserve(expectedKeys);
     keys_.reserve(expectedKeys);
   }
 
@@ -450,7 +456,6 @@ class DocumentParser {
 
   RegistryDocument& document_;
   RegistryKeyTree keys_;
-  std::vector<bool> deletedKeys_;
   std::unordered_set<ValueRef, ValueHash, ValueSame> values_;
   int32_t current_ = RegistryKeyTree::noKey;  // the key the value lines belong to
 };
@@ -474,10 +479,7 @@ void DocumentParser::keyLine(std::string_view line) {
   }
   int32_t added = static_cast<int32_t>(document_.keys.size());
   int32_t found = keys_.add(rootName, path, added);
-  if (found == added) {
-    document_.keys.push_back({rootName, SharedString(path), {}});
-    deletedKeys_.push_back(false);
-  }
+  if (found == added) document_.keys.push_back({rootName, path, {}});
   current_ = found;
 }
 
@@ -510,7 +512,7 @@ void DocumentParser::deleteKey(int32_t key) {
     if (values[slot].type != deletedValue)
       values_.erase(ValueRef{static_cast<uint32_t>(key), static_cast<uint32_t>(slot)});
   std::vector<RegistryValue>().swap(values);
-  deletedKeys_[static_cast<size_t>(key)] = true;
+  document_.keys[static_cast<size_t>(key)].root = {};
 }
 
 void DocumentParser::finish(RegistryKeyTree* keys) {
@@ -519,7 +521,7 @@ void DocumentParser::finish(RegistryKeyTree* keys) {
   std::vector<int32_t> renumbered(entries.size(), RegistryKeyTree::noKey);
   size_t kept = 0;
   for (size_t k = 0; k < entries.size(); ++k) {
-    if (deletedKeys_[k]) continue;
+    if (entries[k].root.empty()) continue;
     std::erase_if(entries[k].values, [](const RegistryValue& v) { return v.type == deletedValue; });
     if (kept != k) entries[kept] = std::move(entries[k]);
     renumbered[k] = static_cast<int32_t>(kept++);
@@ -571,19 +573,42 @@ std::string_view RegistryDocument::canonicalRoot(std::string_view written) {
   return *found;
 }
 
+std::string_view RegistryDocument::keepText(std::unique_ptr<char[]> text, size_t size) {
+  if (!texts) texts = std::make_shared<std::vector<std::unique_ptr<char[]>>>();
+  texts->push_back(std::move(text));
+  return std::string_view(texts->back().get(), size);
+}
+
+std::string_view RegistryDocument::keepText(std::string_view text) {
+  std::unique_ptr<char[]> copy(new char[text.size()]);
+  std::copy(text.begin(), text.end(), copy.get());
+  return keepText(std::move(copy), text.size());
+}
+
 bool parseRegistryDocument(std::string_view bytes, RegistryDocument& document,
                            RegistryKeyTree* keys) {
+  std::unique_ptr<char[]> copy(new char[bytes.size()]);
+  std::copy(bytes.begin(), bytes.end(), copy.get());
+  return parseRegistryDocument(std::move(copy), bytes.size(), document, keys);
+}
+
+bool parseRegistryDocument(std::unique_ptr<char[]> bytes, size_t size, RegistryDocument& document,
+                           RegistryKeyTree* keys) {
   document = RegistryDocument();
-  std::string decoded;  // the text of a UTF-16 file
-  std::string_view text = bytes;
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-      static_cast<unsigned char>(bytes[1]) == 0xFE) {
+  // The keys' paths view the text, which the document keeps: for a UTF-16 file its UTF-8 text
+  // in place of the bytes.
+  std::string_view text(bytes.get(), size);
+  if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xFF &&
+      static_cast<unsigned char>(text[1]) == 0xFE) {
     document.utf16 = true;
-    decoded = utf16ToUtf8(bytes.substr(2));
-    text = decoded;
-  } else if (bytes.starts_with("\xEF\xBB\xBF")) {
-    document.utf8Bom = true;
-    text = bytes.substr(3);
+    text = document.keepText(utf16ToUtf8(text.substr(2)));
+    bytes.reset();
+  } else {
+    text = document.keepText(std::move(bytes), size);
+    if (text.starts_with("\xEF\xBB\xBF")) {
+      document.utf8Bom = true;
+      text.remove_prefix(3);
+    }
   }
 
   LineCursor lines(text);
@@ -625,7 +650,7 @@ std::string formatRegistryDocument(const RegistryDocument& document) {
     text += key.root;
     if (!key.path.empty()) {
       text += '\\';
-      text += key.path.view();
+      text += key.path;
     }
     text += "]\r\n";
     for (const RegistryValue& value : key.values) {

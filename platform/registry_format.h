@@ -33,7 +33,9 @@ struct RegistryKeyEntry {
   // The canonical root name, such as HKEY_CURRENT_USER: a text that lives as long as the
   // program, or one that the document's otherRoots keeps.
   std::string_view root;
-  SharedString path;  // the key path below the root, as written, without trailing backslashes
+  // The key path below the root, as written, without trailing backslashes: a view into one of
+  // the document's texts.
+  std::string_view path;
   std::vector<RegistryValue> values;
 };
 
@@ -46,10 +48,17 @@ struct RegistryDocument {
   // The names of roots other than the five known ones, in upper case; shared by copies of the
   // document, so that the keys' roots stay valid in each.
   std::shared_ptr<std::set<std::string, std::less<>>> otherRoots;
+  // The texts that the keys' paths view: the text that was parsed and the paths of keys added
+  // since; shared by copies of the document like otherRoots.
+  std::shared_ptr<std::vector<std::unique_ptr<char[]>>> texts;
 
   // The canonical name of a root as written: a known root's own name, which a short form such
   // as HKCU stands for too, or the name in upper case, kept in otherRoots.
   std::string_view canonicalRoot(std::string_view written);
+  // A text kept as long as the document or a copy of it, such as the path of a key added to it:
+  // a copy of `text`, or the `size` bytes of `text` themselves.
+  std::string_view keepText(std::string_view text);
+  std::string_view keepText(std::unique_ptr<char[]> text, size_t size);
 };
 
 // Parses the bytes of an export file, in time and memory proportional to their size. Answers
@@ -59,6 +68,9 @@ struct RegistryDocument {
 // `keys`, when given, receives the tree of the document's keys, numbered by their place.
 class RegistryKeyTree;
 bool parseRegistryDocument(std::string_view bytes, RegistryDocument& document,
+                           RegistryKeyTree* keys = nullptr);
+// The same for `size` bytes that the document then keeps, which spares copying them.
+bool parseRegistryDocument(std::unique_ptr<char[]> bytes, size_t size, RegistryDocument& document,
                            RegistryKeyTree* keys = nullptr);
 // The export-file bytes of a document, in its own encoding and header, with CR LF line ends.
 std::string formatRegistryDocument(const RegistryDocument& document);
