@@ -458,6 +458,8 @@ class DocumentParser {
   RegistryKeyTree keys_;
   std::unordered_set<ValueRef, ValueHash, ValueSame> values_;
   int32_t current_ = RegistryKeyTree::noKey;  // the key the value lines belong to
+  std::string_view writtenRoot_;              // the root of the last key line as written,
+  std::string_view rootName_;                 // and its canonical name
 };
 
 void DocumentParser::keyLine(std::string_view line) {
@@ -472,7 +474,12 @@ void DocumentParser::keyLine(std::string_view line) {
   std::string_view path = registryKeyPath(
       slash == std::string_view::npos ? std::string_view() : inner.substr(slash + 1));
   if (root.empty()) return;
-  std::string_view rootName = document_.canonicalRoot(root);
+  // Key lines mostly repeat the root of the line before.
+  if (root != writtenRoot_) {
+    writtenRoot_ = root;
+    rootName_ = document_.canonicalRoot(root);
+  }
+  std::string_view rootName = rootName_;
   if (remove) {
     keys_.removeAtOrBelow(rootName, path, [this](int32_t key) { deleteKey(key); });
     return;
