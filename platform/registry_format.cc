@@ -826,7 +826,7 @@ void RegistryKeyTree::reserve(size_t nodes) {
   nodes_.reserve(nodes + 1);
   if (usedSlots_ == 0) {
     size_t size = 16;
-    while (size < 4 * (nodes + 1)) size *= 2;
+    while (size < 2 * (nodes + 1)) size *= 2;
     slots_.assign(size, none);
   }
 }
