@@ -765,31 +765,25 @@ int32_t RegistryKeyTree::add(std::string_view root, std::string_view path, int32
   size_t common = commonPrefix(path, walkedPath_);
   size_t depth = 0;  // components walked, the root counting as the first
   size_t start = 0;  // where the next component of the path begins
-  uint32_t node = 0;
   if (!walked_.empty() && root == walkedRoot_) {
-    node = walked_[0];
     depth = 1;
     while (!path.empty() && start <= path.size() && depth < walked_.size()) {
-      size_t end = walkedEnds_[depth - 1];
+      size_t end = walked_[depth].end;
       // A component that ends where the two paths part is shared when this one ends there too.
       if (end > common || (end == common && end < path.size() && path[end] != '\\')) break;
-      node = walked_[depth++];
+      ++depth;
       start = end + 1;
     }
   } else {
     walkedRoot_ = root;
   }
   walked_.resize(depth);
-  walkedEnds_.resize(depth ? depth - 1 : 0);
-  if (depth == 0) {
-    node = child(0, root);
-    walked_.push_back(node);
-  }
+  if (depth == 0) walked_.push_back({child(0, root), 0});
+  uint32_t node = walked_.back().node;
   while (!path.empty() && start <= path.size()) {
     size_t end = std::min(path.find('\\', start), path.size());
     node = child(node, path.substr(start, end - start));
-    walked_.push_back(node);
-    walkedEnds_.push_back(end);
+    walked_.push_back({node, end});
     start = end + 1;
   }
   walkedPath_.resize(common);
@@ -803,7 +797,6 @@ void RegistryKeyTree::removeAtOrBelow(std::string_view root, std::string_view pa
   uint32_t top = lookup(root, path);
   if (top == none) return;
   walked_.clear();
-  walkedEnds_.clear();
   uint32_t parent = nodes_[top].parent;
   std::vector<uint32_t> pending = {top};
   while (!pending.empty()) {

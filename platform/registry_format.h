@@ -136,10 +136,13 @@ class RegistryKeyTree {
   std::string names_;
   std::vector<uint32_t> slots_;  // node numbers, none (empty) or deletedSlot
   size_t usedSlots_ = 0;         // slots that are not empty
-  // The last walk of add(): its root and path as written, the node of the root and of each
-  // component, and where each component ends in the path.
+  // The last walk of add(): its root and path as written, and the node of the root and of each
+  // component with where the component ends in the path.
+  struct Step {
+    uint32_t node;
+    size_t end;  // 0 for the root
+  };
   std::string walkedRoot_;
   std::string walkedPath_;
-  std::vector<uint32_t> walked_;
-  std::vector<size_t> walkedEnds_;
+  std::vector<Step> walked_;
 };
