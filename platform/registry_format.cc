@@ -458,8 +458,8 @@ class DocumentParser {
   RegistryKeyTree keys_;
   std::unordered_set<ValueRef, ValueHash, ValueSame> values_;
   int32_t current_ = RegistryKeyTree::noKey;  // the key the value lines belong to
-  std::string_view writtenRoot_;              // the root of the last key line as written,
-  std::string_view rootName_;                 // and its canonical name
+  std::string_view writtenRoot_;  // the root of the last key line as written, once one was,
+  std::string_view rootName_;     // and its canonical name
 };
 
 void DocumentParser::keyLine(std::string_view line) {
@@ -469,16 +469,18 @@ void DocumentParser::keyLine(std::string_view line) {
   std::string_view inner = line.substr(1, close - 1);
   bool remove = !inner.empty() && inner[0] == '-';
   if (remove) inner.remove_prefix(1);
-  size_t slash = inner.find('\\');
-  std::string_view root = inner.substr(0, slash);
-  std::string_view path = registryKeyPath(
-      slash == std::string_view::npos ? std::string_view() : inner.substr(slash + 1));
-  if (root.empty()) return;
-  // Key lines mostly repeat the root of the line before.
-  if (root != writtenRoot_) {
-    writtenRoot_ = root;
-    rootName_ = document_.canonicalRoot(root);
+  // The root ends at the first backslash. Key lines mostly repeat the root of the line before,
+  // which spares looking for it and for its canonical name again.
+  size_t rootEnd = writtenRoot_.size();
+  if (rootEnd == 0 || !inner.starts_with(writtenRoot_) ||
+      (inner.size() > rootEnd && inner[rootEnd] != '\\')) {
+    rootEnd = std::min(inner.find('\\'), inner.size());
+    if (rootEnd == 0) return;
+    writtenRoot_ = inner.substr(0, rootEnd);
+    rootName_ = document_.canonicalRoot(writtenRoot_);
   }
+  std::string_view path =
+      registryKeyPath(rootEnd < inner.size() ? inner.substr(rootEnd + 1) : std::string_view());
   std::string_view rootName = rootName_;
   if (remove) {
     keys_.removeAtOrBelow(rootName, path, [this](int32_t key) { deleteKey(key); });
