@@ -87,10 +87,17 @@ size_t commonPrefix(std::string_view a, std::string_view b) {
 // alike.
 uint64_t foldedHash(std::string_view text, uint64_t seed) {
   uint64_t hash = (seed + text.size()) * 0x9E3779B97F4A7C15ull;
-  for (size_t at = 0; at < text.size(); at += 8) {
-    hash = (hash ^ foldWord(loadWord(text, at))) * 0xFF51AFD7ED558CCDull;
+  auto mix = [&hash](uint64_t word) {
+    hash = (hash ^ foldWord(word)) * 0xFF51AFD7ED558CCDull;
     hash ^= hash >> 32;
+  };
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    mix(word);
   }
+  if (at < text.size()) mix(loadWord(text, at));
   hash *= 0xC4CEB9FE1A85EC53ull;
   return hash ^ (hash >> 29);
 }
