@@ -544,7 +544,8 @@ void DocumentParser::finish(RegistryKeyTree* keys) {
   }
   entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
   if (keys) {
-    keys_.renumber(renumbered);
+    // The numbers change only where keys were deleted.
+    if (kept != renumbered.size()) keys_.renumber(renumbered);
     *keys = std::move(keys_);
   }
 }
