@@ -618,8 +618,9 @@ bool parseRegistryDocument(std::unique_ptr<char[]> bytes, size_t size, RegistryD
   if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xFF &&
       static_cast<unsigned char>(text[1]) == 0xFE) {
     document.utf16 = true;
-    text = document.keepText(utf16ToUtf8(text.substr(2)));
+    std::string decoded = utf16ToUtf8(text.substr(2));
     bytes.reset();
+    text = document.keepText(decoded);
   } else {
     text = document.keepText(std::move(bytes), size);
     if (text.starts_with("\xEF\xBB\xBF")) {

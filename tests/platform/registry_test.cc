@@ -601,3 +601,23 @@ TEST(RegistryFile, KeyAndValueLinesMeanWhatTheyMeanInOrder) {
     }
   }
 }
+
+TEST(RegistryFile, RootsThatBeginOneAnotherStayApart) {
+  // Each key line names its root anew, even where it begins like the root of the line before.
+  const std::string text =
+      "Windows Registry Editor Version 5.00\r\n"
+      "[HKCU\\a]\r\n[HKCUX\\b]\r\n[HKCU]\r\n[\\lost]\r\n[HKCUX]\r\n[HKCU\\c\\]\r\n[HKCUX\\b\\c]"
+      "\r\n";
+  const std::pair<std::string_view, std::string_view> expected[] = {
+      {"HKEY_CURRENT_USER", "a"}, {"HKCUX", "b"},   {"HKEY_CURRENT_USER", ""}, {"HKCUX", ""},
+      {"HKEY_CURRENT_USER", "c"}, {"HKCUX", "b\\c"}};
+  RegistryDocument document;
+  RegistryKeyTree tree;
+  ASSERT_TRUE(parseRegistryDocument(text, document, &tree));
+  ASSERT_EQ(document.keys.size(), std::size(expected));
+  for (size_t k = 0; k < std::size(expected); ++k) {
+    EXPECT_EQ(document.keys[k].root, expected[k].first) << k;
+    EXPECT_EQ(document.keys[k].path, expected[k].second) << k;
+    EXPECT_EQ(tree.find(expected[k].first, expected[k].second), static_cast<int32_t>(k)) << k;
+  }
+}
