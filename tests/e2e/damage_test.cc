@@ -30,13 +30,8 @@ using namespace testing_support;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int defaultCopies = 96;
-constexpr bool sanitized = true;
-#else
-constexpr int defaultCopies = 320;
-constexpr bool sanitized = false;
-#endif
+constexpr bool sanitized = sanitizerBuild;
+constexpr int defaultCopies = sanitized ? 96 : 320;
 constexpr int shardCount = 8;
 constexpr int kindCount = 17;
 // Only a guard against a hang: a run takes milliseconds, under the tracer and the sanitizers

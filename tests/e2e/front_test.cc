@@ -1,11 +1,5 @@
 // The program run as a web server runs it: request forms, message pages and header lines.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 
 #include "tests/support/testing.h"
 
@@ -117,64 +111,19 @@ TEST(FrontEnd, GenericCatalogDefaultNamesTheEditionsCatalog) {
                           "Error - could not open message vatalog qnccgi.cat");
 }
 
-namespace {
-
-// Runs the program with `input` on a standard input whose writer keeps its end open until the
-// program has answered; answers the output, or what came before `guardSeconds` passed.
-std::string answerWithInputKeptOpen(const std::vector<std::string>& env, const std::string& input,
-                                    double guardSeconds, bool& timedOut) {
-  int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) return "pipe failed";
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-    std::vector<char*> envp, argv = {const_cast<char*>("zolv"), nullptr};
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    execve(ZOLV_BINARY, argv.data(), envp.data());
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  EXPECT_EQ(write(in[1], input.data(), input.size()), ssize_t(input.size()));
-  std::string output;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(guardSeconds);
-  timedOut = false;
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    pollfd p = {out[0], POLLIN, 0};
-    if (left.count() <= 0 || poll(&p, 1, int(left.count())) == 0) {
-      timedOut = true;
-      kill(pid, SIGKILL);
-      break;
-    }
-    char buffer[4096];
-    ssize_t got = read(out[0], buffer, sizeof buffer);
-    if (got <= 0) break;
-    output.append(buffer, size_t(got));
-  }
-  close(in[1]);
-  close(out[0]);
-  waitpid(pid, nullptr, 0);
-  return output;
-}
-
-}  // namespace
-
 TEST(FrontEnd, PostBodyIsReadToItsLengthWhileTheWriterKeepsItsEndOpen) {
   // CR LF pairs count as two bytes each; the bytes after the body are never read.
   const std::string body = "op=Frob&a=1\r\nb=2\r\n";
-  std::vector<std::string> env = {"REQUEST_METHOD=POST",
-                                  "CONTENT_LENGTH=" + std::to_string(body.size()),
-                                  "NLSPATH=" + catalogPath()};
-  bool timedOut = true;
-  // The answer takes milliseconds; the guard only ends a hang.
-  std::string output = answerWithInputKeptOpen(env, body + "&EXTRA=1", 30, timedOut);
-  EXPECT_FALSE(timedOut);
-  EXPECT_EQ(output, "Window-target: content\r\nContent-Type: text/html\r\n\r\n" + head +
-                        "<h2>Unknown operation</h2><p>The request op=Frob a=1\r\nb=2\r\n "
-                        "names no operation that this server answers.</p></body></html>");
+  ProgramRun run;
+  run.env = {{"REQUEST_METHOD", "POST"},
+             {"CONTENT_LENGTH", std::to_string(body.size())},
+             {"NLSPATH", catalogPath()}};
+  run.input = body + "&EXTRA=1";
+  run.keepInputOpen = true;
+  // The answer takes milliseconds; the limit only ends a hang.
+  TimedResult r = runProgramWithin(run, 30);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.output, "Window-target: content\r\nContent-Type: text/html\r\n\r\n" + head +
+                          "<h2>Unknown operation</h2><p>The request op=Frob a=1\r\nb=2\r\n "
+                          "names no operation that this server answers.</p></body></html>");
 }

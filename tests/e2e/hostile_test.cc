@@ -211,11 +211,7 @@ TEST_F(Hostile, HundredMegabyteBodiesTakeLinearTime) {
   // parameter look-up walks the whole body. A body of 100 MB costs near 10 times the CPU time
   // and memory of one of 10 MB when the work is linear, near 100 times when it is quadratic.
   // A sanitizer build, several times slower, compares 40 MB with 4 MB.
-#if defined(__SANITIZE_ADDRESS__)
-  const size_t largeBody = 40'000'000;
-#else
-  const size_t largeBody = 100'000'000;
-#endif
+  const size_t largeBody = sanitizerBuild ? 40'000'000 : 100'000'000;
   auto body = [](size_t size, bool operationFirst) {
     std::string filler;
     while (filler.size() < size) filler += "a=%41+b%25&%3Cc%3E=d&%zz+";

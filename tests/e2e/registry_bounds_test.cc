@@ -17,11 +17,7 @@ using namespace testing_support;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
+constexpr bool sanitized = sanitizerBuild;
 // Reading takes well under a second; the limit only stops a hang.
 constexpr double guardSeconds = sanitized ? 240 : 60;
 
@@ -91,13 +87,13 @@ class RegistryBounds : public ::testing::Test {
         << what << "\n"
         << result.output.substr(0, 300);
   }
-  // The shortest of three runs, which the load of the machine disturbs least.
-  TimedResult fastestOfThree(const ProgramRun& run, const std::string& what) {
+  // The run of three that took the least CPU time, which the load of the machine disturbs least.
+  TimedResult leastCpuOfThree(const ProgramRun& run, const std::string& what) {
     TimedResult best;
     for (int i = 0; i < 3; ++i) {
       TimedResult result = runProgramWithin(run, guardSeconds);
       expectRootFound(result, what);
-      if (i == 0 || result.seconds < best.seconds) best = result;
+      if (i == 0 || result.cpuSeconds < best.cpuSeconds) best = result;
     }
     return best;
   }
@@ -157,10 +153,10 @@ TEST_F(RegistryBounds, TimeGrowsWithTheLines) {
   for (const Shape& shape : shapes) {
     std::string small = writeRegistry("small.reg", shape.lines(lines));
     std::string large = writeRegistry("large.reg", shape.lines(10 * lines));
-    double smallSeconds = fastestOfThree(edition(small), shape.name).seconds;
-    double largeSeconds = fastestOfThree(edition(large), shape.name).seconds;
+    double smallSeconds = leastCpuOfThree(edition(small), shape.name).cpuSeconds;
+    double largeSeconds = leastCpuOfThree(edition(large), shape.name).cpuSeconds;
     EXPECT_LT(largeSeconds / smallSeconds, 30)
-        << shape.name << ": " << smallSeconds << " s and " << largeSeconds << " s";
+        << shape.name << ": " << smallSeconds << " s and " << largeSeconds << " s of CPU time";
   }
 }
 

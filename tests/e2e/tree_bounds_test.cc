@@ -18,11 +18,7 @@ namespace {
 
 // The address sanitizer keeps freed memory back and pads every block, so the peak memory of a
 // sanitizer build says nothing about the program's own; its bounds are checked in normal builds.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool peakMemoryCounts = false;
-#else
-constexpr bool peakMemoryCounts = true;
-#endif
+constexpr bool peakMemoryCounts = !sanitizerBuild;
 
 const std::string frameset =
     "<html><frameset cols=\"30%,*\"><frame name=\"nav\" src=\"Expand/root/Tasks\">"

@@ -59,7 +59,7 @@ namespace {
 TimedResult spawnAndCollect(const std::string& program, const std::vector<std::string>& argv,
                             const std::vector<std::string>* env, const std::string& input,
                             const std::string& workingDirectory, double limitSeconds,
-                            size_t outputLimit = 0) {
+                            size_t outputLimit = 0, bool keepInputOpen = false) {
   std::vector<char*> args, envp;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -92,7 +92,10 @@ TimedResult spawnAndCollect(const std::string& program, const std::vector<std::s
   int inFd = inPipe[1];
   fcntl(inFd, F_SETFL, O_NONBLOCK);
   size_t written = 0;
-  if (input.empty()) {
+  // Standard input is written while inFd is polled; it is closed once written unless it is kept
+  // open until the child ends.
+  bool feeding = !input.empty();
+  if (!feeding && !keepInputOpen) {
     close(inFd);
     inFd = -1;
   }
@@ -112,16 +115,19 @@ TimedResult spawnAndCollect(const std::string& program, const std::vector<std::s
     std::vector<pollfd> fds;
     if (outOpen) fds.push_back({outPipe[0], POLLIN, 0});
     if (errOpen) fds.push_back({errPipe[0], POLLIN, 0});
-    if (inFd >= 0) fds.push_back({inFd, POLLOUT, 0});
+    if (feeding) fds.push_back({inFd, POLLOUT, 0});
     if (poll(fds.data(), fds.size(), int(left * 1000) + 1) < 0) continue;
     for (pollfd& p : fds) {
       if (!p.revents) continue;
-      if (p.fd == inFd) {
+      if (feeding && p.fd == inFd) {
         ssize_t n = write(inFd, input.data() + written, input.size() - written);
         if (n > 0) written += size_t(n);
         if ((n < 0 && errno != EAGAIN) || written == input.size()) {
-          close(inFd);
-          inFd = -1;
+          feeding = false;
+          if (!keepInputOpen) {
+            close(inFd);
+            inFd = -1;
+          }
         }
         continue;
       }
@@ -172,7 +178,7 @@ TimedResult runProgramWithin(const ProgramRun& run, double limitSeconds) {
     if (value && !run.env.count(name)) env.push_back(std::string(name) + "=" + value);
   }
   return spawnAndCollect(run.program, argv, &env, run.input, run.workingDirectory, limitSeconds,
-                         run.outputLimit);
+                         run.outputLimit, run.keepInputOpen);
 }
 
 RunResult runProgram(const ProgramRun& run) {

@@ -9,6 +9,14 @@
 
 namespace testing_support {
 
+// Whether this build runs under the address sanitizer, which slows the program several times
+// and pads its memory, so that peak-memory figures say nothing about the program's own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitizerBuild = true;
+#else
+constexpr bool sanitizerBuild = false;
+#endif
+
 // A fresh directory under the system's temporary directory, removed with everything in it when
 // the object is destroyed.
 class TempDir {
@@ -42,6 +50,9 @@ struct ProgramRun {
   // When not 0, runProgramWithin kills the program once its standard output holds more bytes
   // than this, so that a runaway page fails quickly instead of filling the memory.
   size_t outputLimit = 0;
+  // When set, standard input stays open after `input` until the program ends, as a writer that
+  // keeps its end open would leave it: a program that reads past its input waits.
+  bool keepInputOpen = false;
 };
 
 struct RunResult {
