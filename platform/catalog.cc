@@ -1,13 +1,13 @@
-// Catalogs through catopen/catgets, each file checked before the C library maps it; the open
-// descriptors are kept by name.
+// Message catalogs: each file found as catopen finds it, read once and checked, and its texts
+// looked up in that copy; the open catalogs are kept by name.
 #include "platform/catalog.h"
-
-#include <nl_types.h>
 
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <map>
+#include <optional>
 
 #include "platform/file.h"
 
@@ -31,6 +31,44 @@ uint32_t readWord(std::string_view bytes, size_t at, bool bigEndian) {
     value |= byte << (bigEndian ? 8 * (3 - k) : 8 * k);
   }
   return value;
+}
+
+constexpr bool bigEndianHost = std::endian::native == std::endian::big;
+
+// Where the parts of a catalog lie, as its header gives them.
+struct CatalogLayout {
+  uint64_t planeSize = 0;
+  uint64_t planeDepth = 0;
+  uint64_t entries = 0;   // planeSize * planeDepth, in each of the two tables
+  size_t table = 0;       // the table of this machine's byte order
+  size_t textsStart = 0;  // the texts follow both tables
+};
+
+// The layout of the bytes when they begin with a header of either byte order whose plane size
+// and depth are not zero and give two tables that lie inside the bytes.
+std::optional<CatalogLayout> layoutOf(std::string_view bytes) {
+  if (bytes.size() < headerSize) return std::nullopt;
+  // The header is in the byte order of the machine that wrote it.
+  bool bigEndianHeader;
+  if (readWord(bytes, 0, false) == catalogMagic)
+    bigEndianHeader = false;
+  else if (readWord(bytes, 0, true) == catalogMagic)
+    bigEndianHeader = true;
+  else
+    return std::nullopt;
+  CatalogLayout layout;
+  layout.planeSize = readWord(bytes, 4, bigEndianHeader);
+  layout.planeDepth = readWord(bytes, 8, bigEndianHeader);
+  // The lookup divides by the plane size and reads at least one row of every plane.
+  if (layout.planeSize == 0 || layout.planeDepth == 0) return std::nullopt;
+  uint64_t room = (bytes.size() - headerSize) / (2 * entrySize);
+  if (layout.planeSize > room || layout.planeDepth > room / layout.planeSize) return std::nullopt;
+  layout.entries = layout.planeSize * layout.planeDepth;
+  // Two copies of the table follow, little-endian and then big-endian; the C library reads
+  // the one of its own byte order.
+  layout.table = headerSize + (bigEndianHost ? static_cast<size_t>(entrySize * layout.entries) : 0);
+  layout.textsStart = headerSize + static_cast<size_t>(2 * entrySize * layout.entries);
+  return layout;
 }
 
 // The position in the locale where a scan for one of `marks` that starts at its second byte
@@ -76,41 +114,35 @@ bool expandSequence(char letter, const std::string& name, const std::string& lan
 
 // Finds the catalog file as catopen would and opens it into `file`; false when no path opens
 // or the one that opens is no regular file.
-bool openCatalogFile(const std::string& name, File& file, std::string& path) {
+bool openCatalogFile(const std::string& name, File& file) {
   for (const std::string& candidate :
        catalogSearchPaths(name, std::getenv("NLSPATH"), std::getenv("LANG"))) {
     SystemResult result = File::openHostRead(candidate, FileMode::binary, file);
-    if (result == SystemResult::ok) {
-      path = candidate;
-      return true;
-    }
+    if (result == SystemResult::ok) return true;
     // The C library stops at the first path that opens, also when it is a directory or FIFO.
     if (result == SystemResult::notRegular) return false;
   }
   return false;
 }
 
-const nl_catd failedCatalog = reinterpret_cast<nl_catd>(-1);
-
-// catopen of the name's file once it has passed the check.
-nl_catd openCheckedCatalog(const SharedString& name) {
+// The bytes of the name's catalog file, read once, when they pass the check; empty when the
+// file is missing, too large or unsound.
+std::string readCheckedCatalog(const SharedString& name) {
   File file;
-  std::string path;
-  if (!openCatalogFile(name.str(), file, path)) return failedCatalog;
+  if (!openCatalogFile(name.str(), file)) return {};
   int64_t size = file.size();
   std::string bytes;
   if (size < 0 || size > longestCatalog || file.readToEnd(bytes) != SystemResult::ok ||
       bytes.size() > static_cast<size_t>(longestCatalog) || !isSoundCatalog(bytes))
-    return failedCatalog;
-  file.close();
-  // A path with a "/" is opened as it stands, without a second search.
-  if (path.find('/') == std::string::npos) path = "./" + path;
-  return catopen(path.c_str(), 0);
+    return {};
+  return bytes;
 }
 
+// The checked bytes of each open catalog, by descriptor; empty for an open that failed (a sound
+// catalog holds at least its header).
 struct OpenCatalogs {
   std::map<std::string, CatalogDescriptor> byName;
-  std::vector<nl_catd> handles;
+  std::vector<std::string> bytes;
 };
 
 OpenCatalogs& openCatalogs() {
@@ -157,30 +189,12 @@ std::vector<std::string> catalogSearchPaths(const std::string& fullName, const c
 }
 
 bool isSoundCatalog(std::string_view bytes) {
-  if (bytes.size() < headerSize) return false;
-  // The header is in the byte order of the machine that wrote it.
-  bool bigEndianHeader;
-  if (readWord(bytes, 0, false) == catalogMagic)
-    bigEndianHeader = false;
-  else if (readWord(bytes, 0, true) == catalogMagic)
-    bigEndianHeader = true;
-  else
-    return false;
-  uint64_t planeSize = readWord(bytes, 4, bigEndianHeader);
-  uint64_t planeDepth = readWord(bytes, 8, bigEndianHeader);
-  // The lookup divides by the plane size and reads at least one row of every plane.
-  if (planeSize == 0 || planeDepth == 0) return false;
-  uint64_t room = (bytes.size() - headerSize) / (2 * entrySize);
-  if (planeSize > room || planeDepth > room / planeSize) return false;
-  uint64_t entries = planeSize * planeDepth;
-  size_t textsStart = headerSize + static_cast<size_t>(2 * entrySize * entries);
-  size_t textsLength = bytes.size() - textsStart;
-  // Two copies of the table follow, little-endian and then big-endian; the C library reads
-  // the one of its own byte order.
-  bool bigEndianHost = std::endian::native == std::endian::big;
-  size_t table = headerSize + (bigEndianHost ? static_cast<size_t>(entrySize * entries) : 0);
+  std::optional<CatalogLayout> layout = layoutOf(bytes);
+  if (!layout) return false;
+  size_t textsLength = bytes.size() - layout->textsStart;
   uint64_t lastText = 0;
-  for (size_t at = table; at < table + entrySize * entries; at += entrySize) {
+  for (uint64_t entry = 0; entry < layout->entries; ++entry) {
+    size_t at = layout->table + static_cast<size_t>(entrySize * entry);
     uint32_t set = readWord(bytes, at, bigEndianHost);
     uint32_t number = readWord(bytes, at + 4, bigEndianHost);
     uint32_t offset = readWord(bytes, at + 8, bigEndianHost);
@@ -190,23 +204,49 @@ bool isSoundCatalog(std::string_view bytes) {
   }
   // Every text starts at or before the last one, so one zero after that ends them all; the C
   // library also looks for that zero, from the start of the texts when no entry is in use.
-  return textsLength == 0 || bytes.substr(textsStart + static_cast<size_t>(lastText)).find('\0') !=
-                                 std::string_view::npos;
+  return textsLength == 0 ||
+         bytes.substr(layout->textsStart + static_cast<size_t>(lastText)).find('\0') !=
+             std::string_view::npos;
+}
+
+std::optional<std::string_view> findCatalogText(std::string_view bytes, int set, int number) {
+  // The table stores a set as its number plus one and an empty slot as zeros.
+  if (set < 1 || set == std::numeric_limits<int>::max() || number < 0) return std::nullopt;
+  std::optional<CatalogLayout> layout = layoutOf(bytes);
+  if (!layout) return std::nullopt;
+  uint32_t storedSet = static_cast<uint32_t>(set) + 1;
+  // The C library multiplies the two in int, where a large product wraps, and widens the
+  // product with its sign before it takes the remainder; the same slot is found here.
+  auto product = static_cast<int32_t>(storedSet * static_cast<uint32_t>(number));
+  uint64_t slot = static_cast<uint64_t>(static_cast<int64_t>(product)) % layout->planeSize;
+  for (uint64_t plane = 0; plane < layout->planeDepth; ++plane) {
+    size_t at = layout->table + static_cast<size_t>(entrySize * (plane * layout->planeSize + slot));
+    if (readWord(bytes, at, bigEndianHost) != storedSet ||
+        readWord(bytes, at + 4, bigEndianHost) != static_cast<uint32_t>(number))
+      continue;
+    // The first entry that matches is the message; the check keeps its text inside the bytes,
+    // and so does this for bytes that were not checked.
+    size_t start = layout->textsStart + readWord(bytes, at + 8, bigEndianHost);
+    size_t end = start < bytes.size() ? bytes.find('\0', start) : std::string_view::npos;
+    if (end == std::string_view::npos) return std::nullopt;
+    return bytes.substr(start, end - start);
+  }
+  return std::nullopt;
 }
 
 CatalogDescriptor openCatalog(const SharedString& name) {
   OpenCatalogs& catalogs = openCatalogs();
   auto found = catalogs.byName.find(name.str());
   if (found != catalogs.byName.end()) {
-    // An open that failed earlier is tried again: the catalog may have appeared since.
-    nl_catd& handle = catalogs.handles[static_cast<size_t>(found->second)];
-    if (handle == failedCatalog) handle = openCheckedCatalog(name);
+    // An open that failed earlier is tried again: the catalog may have appeared since. One that
+    // opened keeps the bytes it read, whatever happens to the file afterwards.
+    std::string& bytes = catalogs.bytes[static_cast<size_t>(found->second)];
+    if (bytes.empty()) bytes = readCheckedCatalog(name);
     return found->second;
   }
-  nl_catd handle = openCheckedCatalog(name);
   // A failed open still gets a descriptor of its own, which answers every default.
-  CatalogDescriptor descriptor = static_cast<CatalogDescriptor>(catalogs.handles.size());
-  catalogs.handles.push_back(handle);
+  CatalogDescriptor descriptor = static_cast<CatalogDescriptor>(catalogs.bytes.size());
+  catalogs.bytes.push_back(readCheckedCatalog(name));
   catalogs.byName.emplace(name.str(), descriptor);
   return descriptor;
 }
@@ -214,11 +254,9 @@ CatalogDescriptor openCatalog(const SharedString& name) {
 SharedString catalogText(CatalogDescriptor catalog, int set, int number,
                          const SharedString& defaultText) {
   OpenCatalogs& catalogs = openCatalogs();
-  if (catalog < 0 || static_cast<size_t>(catalog) >= catalogs.handles.size()) return defaultText;
-  nl_catd handle = catalogs.handles[static_cast<size_t>(catalog)];
-  // Sets count from 1. The table stores a set as its number plus one and an empty slot as
-  // zeros, which set -1 would match.
-  if (handle == failedCatalog || set < 1) return defaultText;
-  const char* text = catgets(handle, set, number, defaultText.c_str());
-  return text ? SharedString(text) : defaultText;
+  if (catalog < 0 || static_cast<size_t>(catalog) >= catalogs.bytes.size()) return defaultText;
+  const std::string& bytes = catalogs.bytes[static_cast<size_t>(catalog)];
+  if (bytes.empty()) return defaultText;
+  std::optional<std::string_view> text = findCatalogText(bytes, set, number);
+  return text ? SharedString(*text) : defaultText;
 }

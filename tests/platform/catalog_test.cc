@@ -1,12 +1,17 @@
-// Message catalogs: the search for the file, the check of its bytes, and lookups through it.
+// Message catalogs: the search for the file, the check of its bytes, and lookups in them, set
+// against the C library's own.
 #include "platform/catalog.h"
 
 #include <gtest/gtest.h>
+#include <nl_types.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +41,14 @@ std::vector<std::string> joined(std::vector<std::string> first,
 
 void putWord(std::string& bytes, size_t at, uint32_t value) {
   for (int k = 0; k < 4; ++k) bytes[at + size_t(k)] = char((value >> (8 * k)) & 0xFF);
+}
+
+// The catalog with its header's three words in the other byte order.
+std::string swappedHeader(const std::string& bytes) {
+  std::string swapped = bytes;
+  for (size_t word = 0; word < 12; word += 4)
+    for (size_t k = 0; k < 4; ++k) swapped[word + k] = bytes[word + 3 - k];
+  return swapped;
 }
 
 // Sets or unsets one environment variable for the life of the object.
@@ -118,10 +131,7 @@ TEST(CatalogCheck, PassesWhatGencatWritesAndNoPartOfIt) {
     ASSERT_GE(bytes.size(), 12u);
     EXPECT_TRUE(isSoundCatalog(bytes)) << bytes.size() << " bytes";
     // The C library reads a header of the other byte order too.
-    std::string swapped = bytes;
-    for (size_t word = 0; word < 12; word += 4)
-      for (size_t k = 0; k < 4; ++k) swapped[word + k] = bytes[word + 3 - k];
-    EXPECT_TRUE(isSoundCatalog(swapped));
+    EXPECT_TRUE(isSoundCatalog(swappedHeader(bytes)));
     // Every cut ends a table or a text early.
     for (size_t length = 0; length < bytes.size(); ++length)
       EXPECT_FALSE(isSoundCatalog(std::string_view(bytes).substr(0, length)))
@@ -186,4 +196,103 @@ TEST(CatalogOpen, OpensOnlyASoundRegularFileThatTheSearchFindsFirst) {
   CatalogDescriptor byPath = openCatalog(SharedString(dir / "missing.cat"));
   EXPECT_EQ(catalogText(byPath, 1, 4, "default"), "from the catalog");
   EXPECT_EQ(catalogText(byPath, 1, 5, "default"), "default");
+}
+
+// Every pair that catgets is asked for here gets the same answer from findCatalogText: the
+// catalogs hold several sets, empty texts, numbers whose product with the set wraps, and enough
+// messages that gencat spreads them over several planes.
+TEST(CatalogLookup, FindsWhatCatgetsFinds) {
+  TempDir dir;
+  std::string many = "$set 1\n";
+  for (int n = 1; n <= 300; n += 3) many += std::to_string(n) + " text " + std::to_string(n) + "\n";
+  many += "2147483647 last\n$set 4\n";
+  for (int n = 2; n <= 300; n += 7) many += std::to_string(n) + " four " + std::to_string(n) + "\n";
+  many += "$set 2147483646\n65536 wraps\n";
+  const std::string sources[] = {
+      "$set 1\n",
+      "$quote \"\n$set 1\n1 \"\"\n2 \"two\"\n3 \"\"\n$set 2\n1 \"\"\n",
+      "$quote \"\n$set 1\n1 \"one\"\n2147483647 \"last\"\n$set 2147483646\n5 \"high set\"\n"
+      "$set 7\n100000 \"seven\"\n65536 \"wide\"\n",
+      many,
+  };
+  // Each catalog with the count of its messages, the lines of its source that begin with a digit.
+  auto messageCount = [](const std::string& source) {
+    int count = source[0] >= '0' && source[0] <= '9';
+    for (size_t at = source.find('\n'); at + 1 < source.size(); at = source.find('\n', at + 1))
+      count += source[at + 1] >= '0' && source[at + 1] <= '9';
+    return count;
+  };
+  std::vector<std::pair<std::string, int>> catalogs = {
+      {readFile(testing_support::builtCatalog()),
+       messageCount(readFile(std::string(ZOLV_SOURCE_DIR) + "/catalog/messages.msg"))}};
+  for (const std::string& source : sources)
+    catalogs.emplace_back(readFile(buildCatalog(dir.path(), "t.cat", source)),
+                          messageCount(source));
+  const std::vector<int> sets = {1, 2, 3, 4, 7, 2147483646, INT_MAX, 0, -1, INT_MIN};
+  std::vector<int> numbers = {100000, 65536, 2147483647, 2147483646, -1, INT_MIN};
+  for (int n = 0; n <= 310; ++n) numbers.push_back(n);
+  static const char fallback[] = "fallback";
+  for (const auto& [sound, messages] : catalogs) {
+    int found = 0;
+    for (const std::string& bytes : {sound, swappedHeader(sound)}) {
+      ASSERT_TRUE(isSoundCatalog(bytes));
+      writeFile(dir / "probe.cat", bytes);
+      nl_catd catalog = catopen((dir / "probe.cat").c_str(), 0);
+      ASSERT_NE(catalog, reinterpret_cast<nl_catd>(-1));
+      for (int set : sets)
+        for (int number : numbers) {
+          const char* expected = catgets(catalog, set, number, fallback);
+          std::optional<std::string_view> text = findCatalogText(bytes, set, number);
+          // Sets count from 1: the C library's set 0 is never asked for.
+          if (set == 0 || expected == fallback) {
+            EXPECT_FALSE(text) << set << "," << number << " of " << bytes.size() << " bytes";
+          } else {
+            ++found;
+            EXPECT_EQ(text, std::optional<std::string_view>(expected)) << set << "," << number;
+          }
+        }
+      catclose(catalog);
+    }
+    // Every message was found, in both byte orders of the header.
+    EXPECT_EQ(found, 2 * messages) << sound.size() << " bytes";
+  }
+}
+
+// The catalog is read once when it opens: a file that is cut, rewritten in place, renamed over
+// or removed afterwards leaves the texts that were checked, also when it is opened again.
+TEST(CatalogOpen, KeepsTheTextsItCheckedWhateverBecomesOfTheFile) {
+  TempDir dir;
+  const std::string old =
+      readFile(buildCatalog(dir.path(), "old.cat", "$set 1\n4 old text\n5 old five\n"));
+  const std::string replacement =
+      readFile(buildCatalog(dir.path(), "new.cat", "$set 1\n4 new text\n5 new five\n"));
+  ASSERT_EQ(old.size(), replacement.size());
+  struct Case {
+    const char* name;
+    void (*change)(const std::string& path, const std::string& replacement);
+  };
+  const Case cases[] = {
+      {"cut.cat", [](const std::string& path, const std::string&) { truncate(path.c_str(), 0); }},
+      {"header.cat",
+       [](const std::string& path, const std::string&) { truncate(path.c_str(), 12); }},
+      {"rewritten.cat",
+       [](const std::string& path, const std::string& bytes) { writeFile(path, bytes); }},
+      {"renamed.cat",
+       [](const std::string& path, const std::string& bytes) {
+         writeFile(path + ".part", bytes);
+         std::filesystem::rename(path + ".part", path);
+       }},
+      {"removed.cat", [](const std::string& path, const std::string&) { unlink(path.c_str()); }},
+  };
+  ScopedVariable nlspath("NLSPATH", dir / "%N");
+  for (const Case& c : cases) {
+    writeFile(dir / c.name, old);
+    CatalogDescriptor descriptor = openCatalog(SharedString(c.name));
+    EXPECT_EQ(catalogText(descriptor, 1, 4, "default"), "old text") << c.name;
+    c.change(dir / c.name, replacement);
+    EXPECT_EQ(catalogText(descriptor, 1, 5, "default"), "old five") << c.name;
+    EXPECT_EQ(openCatalog(SharedString(c.name)), descriptor) << c.name;
+    EXPECT_EQ(catalogText(descriptor, 1, 4, "default"), "old text") << c.name;
+    EXPECT_EQ(catalogText(descriptor, 1, 6, "default"), "default") << c.name;
+  }
 }
