@@ -12,14 +12,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/nav_fixture.h"
@@ -602,5 +605,66 @@ TEST_P(DamageSuite, EveryOperationAnswersEveryDamagedCopy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, DamageSuite, ::testing::Range(0, shardCount));
+
+// The catalog replaced while the requests run: another thread puts the pristine catalog and
+// damaged copies of it in its place in turn, renamed over it or rewritten in place in small
+// blocks, and every run still ends with its defined status and a complete response.
+TEST(CatalogReplacedDuringRuns, EveryOperationAnswers) {
+  constexpr int rounds = sanitized ? 3 : 12;
+  TempDir dir;
+  const std::string doc = dir / "doc", samples = dir / "samples", work = dir / "work",
+                    catalog = dir / "cat/qnccgi.cat";
+  std::filesystem::copy(pristineSet().samples, samples, std::filesystem::copy_options::recursive);
+  for (const auto& [name, bytes] : pristineSet().files) writeFile(dir / name, bytes);
+  makeDirectories(work);
+  const std::string program = dir / "qnczolv";
+  std::filesystem::create_symlink(ZOLV_BINARY, program);
+  std::vector<std::string> versions;
+  for (int copy = kindCount - 1; versions.size() < 16; copy += kindCount) {
+    versions.push_back(pristineSet().files.at("cat/qnccgi.cat"));
+    versions.push_back(damageFor(copy).bytes);
+  }
+
+  std::atomic<bool> stop = false;
+  std::thread replacing([&] {
+    for (size_t round = 0; !stop; ++round) {
+      const std::string& bytes = versions[round % versions.size()];
+      if (round / versions.size() % 2 == 0) {
+        writeFile(catalog + ".part", bytes);
+        std::filesystem::rename(catalog + ".part", catalog);
+        continue;
+      }
+      std::ofstream out(catalog, std::ios::binary | std::ios::trunc);
+      for (size_t at = 0; at < bytes.size(); at += 512)
+        out.write(bytes.data() + at, std::streamsize(std::min<size_t>(512, bytes.size() - at)))
+            .flush();
+    }
+  });
+  int faults = 0;
+  for (int round = 0; round < rounds; ++round)
+    for (const Probe& probe : probes()) {
+      ProgramRun run;
+      run.env = {{"HTML_DOC_ROOT", doc + "/"},
+                 {"SAMPLE_ROOT", samples + "/"},
+                 {"NLSPATH", dir / "cat/%N"},
+                 {"REQUEST_METHOD", "GET"}};
+      if (!probe.path.empty()) run.env["PATH_INFO"] = probe.path;
+      if (!probe.post.empty()) {
+        run.env["REQUEST_METHOD"] = "DEBUG_POST";
+        run.env["POST"] = probe.post;
+      }
+      if (!probe.referer.empty()) run.env["HTTP_REFERER"] = probe.referer;
+      run.workingDirectory = work;
+      run.outputLimit = responseBound(probe, pristineSet().files);
+      run.program = program;
+      run.argv0 = program;
+      std::string fault = responseFault(probe, runProgramWithin(run, hangGuardSeconds));
+      if (!fault.empty() && ++faults <= reportedFaults)
+        ADD_FAILURE() << (probe.path.empty() ? probe.post : probe.path) << ": " << fault;
+    }
+  stop = true;
+  replacing.join();
+  EXPECT_EQ(faults, 0);
+}
 
 }  // namespace
