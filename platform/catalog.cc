@@ -17,7 +17,7 @@ constexpr uint32_t catalogMagic = 0x960408de;
 constexpr size_t headerSize = 12;  // magic, plane size, plane depth
 constexpr size_t entrySize = 12;   // stored set, message number, text offset
 // A catalog of the program's few dozen messages is a few kilobytes; a larger file is refused
-// rather than read whole on every message page.
+// rather than read and kept whole.
 constexpr int64_t longestCatalog = 16 << 20;
 // The entries that the C library appends to NLSPATH, or uses alone without it.
 constexpr const char* builtInSearchPath =
@@ -64,8 +64,8 @@ std::optional<CatalogLayout> layoutOf(std::string_view bytes) {
   uint64_t room = (bytes.size() - headerSize) / (2 * entrySize);
   if (layout.planeSize > room || layout.planeDepth > room / layout.planeSize) return std::nullopt;
   layout.entries = layout.planeSize * layout.planeDepth;
-  // Two copies of the table follow, little-endian and then big-endian; the C library reads
-  // the one of its own byte order.
+  // Two copies of the table follow, little-endian and then big-endian; the C library, and the
+  // lookup here, read the one of the machine's own byte order.
   layout.table = headerSize + (bigEndianHost ? static_cast<size_t>(entrySize * layout.entries) : 0);
   layout.textsStart = headerSize + static_cast<size_t>(2 * entrySize * layout.entries);
   return layout;
