@@ -85,7 +85,7 @@ bool isLocalRequest(const Request& request, SharedString& source);
 
 // Whether the address (an origin or a page's URL) is an http or https address on `host`, the
 // host and port the request was sent to (Request::host), the default port of its scheme
-// standing for a missing one. An empty host matches nothing.
+// standing for a missing port on either side. An empty host matches nothing.
 bool namesRequestHost(const SharedString& url, const SharedString& host);
 
 // The most levels that a page's relative links climb, far more than any real page path has.
