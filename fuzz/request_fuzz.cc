@@ -1,4 +1,5 @@
-// Request decoding, parsing, parameters and op codes on arbitrary path and data bytes.
+// Request decoding, parsing, parameters, op codes and the host test of addresses on arbitrary
+// path and data bytes.
 #include <cstddef>
 #include <cstdint>
 
@@ -24,5 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   request.rangeParam("dirs");
   wordParam(request.words, "src");
   operationCode(request.opWord);
+  // The path as an address and the data as the host it is compared with.
+  namesRequestHost(path, data);
   return 0;
 }

@@ -2,6 +2,7 @@
 // the page's buffer at a position of the text as read.
 #include "pages/rewrite.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -78,8 +79,25 @@ void makeSyncText(const InsertBuffer& page, const Request& request, ExtractState
   }
 }
 
+// The part of the base reference before the program's file name: the referring address up to
+// the last "/" before its ".exe" (at `e`) when it lies on the host the request was sent to;
+// otherwise the program's own address without a host, so that the page's relative links stay
+// on this server whatever page linked to it.
+SharedString baseFront(const Request& request, const ExtractState& state, int e) {
+  if (namesRequestHost(state.refererUrl, request.host)) {
+    SharedString front = state.refererUrl.head(e);
+    return front.head(front.findLast('/'));
+  }
+  // Always one "/" in front: two ("//host/", "/\host/") would name a host, none would make the
+  // base relative to the page's own address. Without SCRIPT_NAME the program is taken to sit
+  // at the server's root.
+  SharedString front = request.scriptName.head(request.scriptName.findLast('/'));
+  std::string_view path = front.view();
+  return "/" + SharedString(path.substr(std::min(path.find_first_not_of("/\\"), path.size())));
+}
+
 // The base reference of a page shown outside the frames: its relative links resolve against
-// the plain "Extract" form of its own request path on the referring server.
+// the plain "Extract" form of its own request path.
 void addBaseReference(InsertBuffer& page, const Request& request, const ExtractState& state) {
   int e = state.refererUrl.find(".exe");
   if (e == 0) return;
@@ -88,8 +106,7 @@ void addBaseReference(InsertBuffer& page, const Request& request, const ExtractS
   words.replace("ExtractN", "Extract");
   words.translate('\\', '/');
   words.translate(' ', '/');
-  SharedString front = state.refererUrl.head(e);
-  front = front.head(front.findLast('/'));
+  SharedString front = baseFront(request, state, e);
   SharedString base = "<base href=\"" + escapeHtml(front) + globalConfig.programFile + "/" +
                       escapeHtml(words) + "\">";
   page.insertAtFirstTag("a<head b<body", base);

@@ -2,6 +2,8 @@
 #include "pages/sample_rows.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "config/config.h"
 #include "pages/tree_rows.h"
@@ -31,6 +33,28 @@ int extensionPosition(const SharedString& name) {
   for (int word = 1; word <= listedExtensions.wordCount(); ++word)
     if (listedExtensions.word(word) == extension) return word;
   return 0;
+}
+
+// A name from the disk as a part of a link address: every byte but letters, digits and
+// "/ \ . _ - ~" is written as "%25" and its two hex digits. The browser leaves such a part as it
+// stands ("#" and "?" would end the path), the web server decodes "%25" to "%", and the
+// program's own decoding gives the byte back ("+", "&" and "%41" of a name included). The
+// result holds nothing that HTML would need escaped.
+SharedString linkPart(const SharedString& name) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string part;
+  for (char c : name.view()) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (letter || isDigitChar(c) || std::string_view("/\\._-~").find(c) != std::string_view::npos) {
+      part += c;
+    } else {
+      part += "%25";
+      part += hex[byte >> 4];
+      part += hex[byte & 15];
+    }
+  }
+  return SharedString(std::move(part));
 }
 
 }  // namespace
@@ -69,9 +93,13 @@ void listSampleDirectory(const NavNode& folder, int skipReadme) {
       if (skipReadme == 1 && lowerCopy(name).contains("readme.htm")) continue;
       // A file name is text of the file system, as is the folder part of the link.
       SharedString text = escapeHtml(name);
-      SharedString label = "<a target=\"content\" href=\"" + linkPrefix + "Show/" +
-                           decimalText(folder.record) + "/" + text + "$" + escapeHtml(folderPart) +
-                           "\">" + text + "</a>";
+      // The viewer takes the first "$" of its path for the end of the name: a name that holds
+      // one cannot be linked, and is listed as text.
+      SharedString label = name.contains('$')
+                               ? text
+                               : "<a target=\"content\" href=\"" + linkPrefix + "Show/" +
+                                     decimalText(folder.record) + "/" + linkPart(name) + "$" +
+                                     linkPart(folderPart) + "\">" + text + "</a>";
       NavTree::addRow(extensionRowKinds[extensionPosition(name)], 0, 0, depth, label);
     }
   }

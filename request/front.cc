@@ -67,12 +67,13 @@ SharedString processRequest() {
   if (method == "CMD_LINE") path = argCount >= 2 ? SharedString(argValues[1]) : SharedString();
 
   SharedString data;
-  if (method == "POST") {
+  if (method == "POST")
     data = readPostBody();
-    data.translate('&', ' ');
-  } else if (method == "DEBUG_POST") {
+  else if (method == "DEBUG_POST")
     data = getEnvString("POST");
-  }
+  // Kept as sent: a blank that decoding makes cannot be told from a separator afterwards.
+  SharedString sentPath = path;
+  SharedString sentData = data;
 
   for (SharedString* text : {&path, &data}) {
     text->translate('+', ' ');
@@ -88,6 +89,7 @@ SharedString processRequest() {
   urlDecode(path);
   urlDecode(data);
   Request request = Request::parse(path, data);
+  request.sentParameters = request.pathForm ? sentPath : sentData;
   request.readEnvironment();
   dispatchOperation(request);
   return std::move(request).finishResponse();

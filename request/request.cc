@@ -31,6 +31,7 @@ Request Request::parse(const SharedString& path, const SharedString& data) {
   request.database = request.words.word(2);
 
   if (request.words.wordCount() > 3) {
+    request.pathForm = true;
     request.opWord = request.words.word(3);
     request.file = path.tail(request.words.wordPosition(5) + 1);
     request.lowerWords = lowerCopy(request.words);
@@ -120,6 +121,7 @@ void Request::readEnvironment() {
   }
   remoteAddress = getEnvString("REMOTE_ADDR");
   serverSoftware = getEnvString("SERVER_SOFTWARE");
+  scriptName = getEnvString("SCRIPT_NAME");
 }
 
 namespace {
@@ -140,28 +142,32 @@ std::string hostAndPort(std::string_view authority, std::string_view defaultPort
 
 }  // namespace
 
+bool namesRequestHost(const SharedString& url, const SharedString& host) {
+  // "scheme://authority" and then a path, a query or a fragment. A backslash ends the authority
+  // too, as browsers read such an address.
+  std::string_view text = url.view();
+  size_t schemeEnd = text.find("://");
+  if (schemeEnd == std::string_view::npos || host.empty()) return false;
+  std::string scheme(text.substr(0, schemeEnd));
+  for (char& c : scheme) c = lowerChar(c);
+  if (scheme != "http" && scheme != "https") return false;
+  std::string_view defaultPort = scheme == "https" ? "443" : "80";
+  std::string_view authority = text.substr(schemeEnd + 3);
+  authority = authority.substr(0, authority.find_first_of("/\\?#"));
+  if (size_t at = authority.rfind('@'); at != std::string_view::npos)
+    authority = authority.substr(at + 1);
+  return !authority.empty() &&
+         hostAndPort(authority, defaultPort) == hostAndPort(host.view(), defaultPort);
+}
+
 bool isLocalRequest(const Request& request, SharedString& source) {
   if (request.remoteAddress != "127.0.0.1") {
     source = request.remoteAddress;
     return false;
   }
   if (request.origin.empty()) return true;
-  // The origin is "scheme://authority", a referring page may go on with a path; "null" and
-  // anything without an authority name no host, and so not this one.
-  std::string_view url = request.origin.view();
-  size_t schemeEnd = url.find("://");
-  bool same = false;
-  if (schemeEnd != std::string_view::npos && !request.host.empty()) {
-    std::string scheme(url.substr(0, schemeEnd));
-    for (char& c : scheme) c = lowerChar(c);
-    std::string_view defaultPort = scheme == "https" ? "443" : "80";
-    std::string_view authority = url.substr(schemeEnd + 3);
-    authority = authority.substr(0, authority.find_first_of("/?#"));
-    if (size_t at = authority.rfind('@'); at != std::string_view::npos)
-      authority = authority.substr(at + 1);
-    same = !authority.empty() &&
-           hostAndPort(authority, defaultPort) == hostAndPort(request.host.view(), defaultPort);
-  }
+  // "null" and anything without an authority name no host, and so not this one.
+  bool same = namesRequestHost(request.origin, request.host);
   if (!same) source = request.origin;
   return same;
 }

@@ -18,6 +18,11 @@ struct Request {
   SharedString file;      // the file part, "\" turned into "/"
   SharedString node;      // fourth word of words
   SharedString body;      // the response page the operation builds
+  bool pathForm = false;  // the path holds more than three words: its words are the parameters
+  // The text whose words are the parameters, as it was sent: the path in the path form, the
+  // data in the query form, before "+" and "&" became blanks and before decoding. Set by
+  // processRequest; empty in a request parsed from other text.
+  SharedString sentParameters;
 
   // The request's own environment variables, read once by readEnvironment.
   SharedString referer;         // HTTP_REFERER, or REFERER_URL when that is empty
@@ -26,6 +31,7 @@ struct Request {
   SharedString host;            // HTTP_HOST, else SERVER_NAME ":" SERVER_PORT; empty when neither
   SharedString remoteAddress;   // REMOTE_ADDR
   SharedString serverSoftware;  // SERVER_SOFTWARE
+  SharedString scriptName;      // SCRIPT_NAME, the program's own address on the server
 
   // Parses the decoded path and data. Rewrites pathSlashCount and imagePrefix. Never fails.
   static Request parse(const SharedString& path, const SharedString& data);
@@ -76,6 +82,11 @@ int requestSlashCount();
 // request was sent to. When it does not, `source` receives what names the other side: the
 // remote address, or the origin.
 bool isLocalRequest(const Request& request, SharedString& source);
+
+// Whether the address (an origin or a page's URL) is an http or https address on `host`, the
+// host and port the request was sent to (Request::host), the default port of its scheme
+// standing for a missing port on either side. An empty host matches nothing.
+bool namesRequestHost(const SharedString& url, const SharedString& host);
 
 // The most levels that a page's relative links climb, far more than any real page path has.
 constexpr int deepestClimb = 64;

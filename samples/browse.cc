@@ -2,6 +2,7 @@
 // command line and the detached start.
 #include "samples/browse.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -146,6 +147,15 @@ SharedString windowsForm(SharedString path) {
 // quoted path on the command line.
 bool refusedPart(const SharedString& part) { return !isConfinedPart(part) || part.contains('"'); }
 
+// A path under the samples directory in its Windows form. Without a samples directory it is
+// relative to the working directory: a leading "\" would make it a path from the root.
+SharedString underSamples(const SharedString& part) {
+  SharedString path = windowsForm(globalConfig.samplesDir + "\\" + part);
+  if (!globalConfig.samplesDir.empty()) return path;
+  std::string_view bytes = path.view();
+  return SharedString(bytes.substr(std::min(bytes.find_first_not_of('\\'), bytes.size())));
+}
+
 }  // namespace
 
 int applySetupLine(EnvironmentTable& table, const SharedString& line) {
@@ -186,7 +196,7 @@ void handleBrowse(Request& request) {
   projectDirectory = stripEnds(stripEnds(projectDirectory, '/'), '\\');
   SharedString file = stripEnds(stripEnds(request.file, '/'), '\\');
   SharedString projectFile = projectDirectory + "\\" + file;
-  SharedString projectPath = windowsForm(globalConfig.samplesDir + "\\" + projectFile);
+  SharedString projectPath = underSamples(projectFile);
 
   if (refusedPart(projectDirectory) || refusedPart(file)) {
     request.setMessage(13, projectPath);
@@ -200,8 +210,7 @@ void handleBrowse(Request& request) {
   if (probeWritable(probe) != SystemResult::ok) {
     SharedString lastPart = windowsForm(projectFile);
     lastPart = lastPart.tail(lastPart.findLast('\\') + 1);
-    request.setMessage(41, windowsForm(globalConfig.samplesDir + "\\" + projectDirectory),
-                       lastPart);
+    request.setMessage(41, underSamples(projectDirectory), lastPart);
     return;
   }
 

@@ -2,6 +2,7 @@
 // listed directories.
 #include "samples/copy_project.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -9,42 +10,52 @@
 #include "platform/directory.h"
 #include "platform/file.h"
 #include "platform/write_probe.h"
+#include "request/front.h"
 #include "request/path_part.h"
 #include "request/request.h"
 #include "samples/sample_listing.h"
 
 namespace {
 
-// The "targetdir" value as it was sent, when a blank inside it (a decoded "%20" or "+") made the
-// parameter stop short: its word and every following word that is no name=value word. Empty
-// when the value is whole.
+// The "targetdir" value as it was sent, when a blank inside it (a decoded "%20" or "+") is
+// followed by a word that is no name=value word, so that the parameter stopped short of what the
+// user named; empty when the value is whole. The text as sent is split where the request's own
+// separators stand (a raw "&" or white space, and in the path form "/" and "\"): each piece
+// decodes to words of the request, so a bare word in a piece of its own is a word of the request
+// (the node word), while one in the target's piece came from inside the value.
 SharedString blankCutTarget(const Request& request) {
-  std::string_view lower = request.lowerWords.view();
-  std::string_view words = request.words.view();
-  if (lower.size() != words.size()) return SharedString();
-  size_t valueStart = std::string_view::npos;
-  size_t valueEnd = 0;
-  bool cut = false;
-  for (size_t i = 0; i < lower.size();) {
-    while (i < lower.size() && isSpaceChar(lower[i])) ++i;
-    size_t end = i;
-    while (end < lower.size() && !isSpaceChar(lower[end])) ++end;
-    if (end == i) break;
-    std::string_view word = lower.substr(i, end - i);
-    if (valueStart == std::string_view::npos) {
-      if (word.starts_with("targetdir=")) {
-        valueStart = i + 10;
-        valueEnd = end;
-      }
-    } else if (word.find('=') != std::string_view::npos) {
-      break;
-    } else {
-      valueEnd = end;
-      cut = true;
+  std::string_view sent = request.sentParameters.view();
+  std::string_view separators = request.pathForm ? "& \t\n\v\f\r/\\" : "& \t\n\v\f\r";
+  constexpr std::string_view name = "targetdir=";
+  for (size_t at = 0; at < sent.size();) {
+    size_t end = std::min(sent.find_first_of(separators, at), sent.size());
+    SharedString piece(sent.substr(at, end - at));
+    at = end + 1;
+    piece.translate('+', ' ');
+    urlDecode(piece);
+    if (request.pathForm) {
+      piece.translate('\\', ' ');
+      piece.translate('/', ' ');
     }
-    i = end;
+    std::string_view text = piece.view();
+    size_t valueStart = std::string_view::npos;
+    bool cut = false;
+    for (size_t i = 0; i < text.size();) {
+      while (i < text.size() && isSpaceChar(text[i])) ++i;
+      size_t wordEnd = i;
+      while (wordEnd < text.size() && !isSpaceChar(text[wordEnd])) ++wordEnd;
+      if (wordEnd == i) break;
+      std::string_view word = text.substr(i, wordEnd - i);
+      if (valueStart != std::string_view::npos)
+        cut = cut || word.find('=') == std::string_view::npos;
+      else if (lowerCopy(SharedString(word.substr(0, name.size()))) == name)
+        valueStart = i + name.size();
+      i = wordEnd;
+    }
+    if (valueStart == std::string_view::npos) continue;
+    return cut ? SharedString(text.substr(valueStart)).trimmed() : SharedString();
   }
-  return cut ? SharedString(words.substr(valueStart, valueEnd - valueStart)) : SharedString();
+  return SharedString();
 }
 
 // A file name that the target directory is tested with: created and removed again, or, when it
@@ -93,17 +104,15 @@ void handleCopyProject(Request& request) {
     return;
   }
 
-  // The working directory as the operation found it; every listing returns to it.
+  // The working directory as the operation found it; every listing returns to it. Without it
+  // (it was removed) no listing could return, and nothing is copied.
   SharedString savedDirectory;
-  bool directorySaved = getWorkingDirectory(savedDirectory) == SystemResult::ok;
-  bool exists;
-  if (directorySaved) {
-    exists = changeDirectory(target) == SystemResult::ok;
-    changeDirectory(savedDirectory);
-  } else {
-    // Without a way back the working directory is not changed at all.
-    exists = directoryExists(target);
+  if (getWorkingDirectory(savedDirectory) != SystemResult::ok) {
+    request.setMessage(24, target);
+    return;
   }
+  bool exists = changeDirectory(target) == SystemResult::ok;
+  changeDirectory(savedDirectory);
 
   SharedString dirs = request.param("dirs");
   if (!exists) {
@@ -132,8 +141,7 @@ void handleCopyProject(Request& request) {
   std::string_view entries = list.view();
   SharedString first;
   int failures = 0;
-  // The listings move the working directory; without the saved one nothing is copied.
-  for (size_t at = 0; directorySaved && at < entries.size();) {
+  for (size_t at = 0; at < entries.size();) {
     size_t end = entries.find(';', at);
     if (end == std::string_view::npos) end = entries.size();
     SharedString entry(entries.substr(at, end - at));

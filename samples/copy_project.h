@@ -11,8 +11,9 @@ struct Request;
 // and the matching directories under it, after asking with the confirmation page when the
 // target does not exist. Entries that are not confined parts or not under the first are passed
 // over. The body receives the message page of the outcome: message 27 with the number of files
-// that could not be written, message 24 for a target that cannot be created or written, or
-// whose value a blank cut short. The target frame stays empty. Reads globalConfig's samplesDir
+// that could not be written, message 24 for a target that cannot be created or written, for
+// one whose value a decoded blank cut short, and when the working directory cannot be read.
+// The target frame stays empty. Reads globalConfig's samplesDir
 // and programFile; the working directory is the same on return.
 void handleCopyProject(Request& request);
 

@@ -48,7 +48,7 @@ function throughServer({ urlPath, referer, post }) {
 }
 
 // The same request run by hand: { headers: [[name, value]], body: Buffer, exitStatus, raw }.
-function byHand({ pathInfo, referer, post }) {
+function byHand({ pathInfo, referer, post, host }) {
   const program = path.join(server.serverDir, 'htdocs/cgi-bin/qnczolv.exe');
   const env = {
     LANG: 'C',
@@ -66,6 +66,7 @@ function byHand({ pathInfo, referer, post }) {
   };
   if (pathInfo) env.PATH_INFO = pathInfo;
   if (referer) env.HTTP_REFERER = referer;
+  if (host) env.HTTP_HOST = host;
   const run = spawnSync(program, [], { argv0: program, cwd: path.dirname(program), env,
                                        input: post ?? '', maxBuffer: 1 << 24 });
   const raw = run.stdout;
@@ -112,8 +113,10 @@ const cases = [
   { name: 'extract of a frameset', pathInfo: `${db}/Extract/21/ref/compare.htm`,
     referer: tree('/Expand/root/Reference'), expect: /ExtractNF\/0\/ref\/optimize\.htm/ },
   { name: 'extract into the frameset', pathInfo: `${db}/ExtractNF/0/tasks/overview.htm`,
+    // The referring page names no port, so it lies on another host than the server's: the base
+    // is the program's own address without a host.
     referer: tree('/Reframet/0/tasks/overview.htm'),
-    expect: /<base href="http:\/\/127\.0\.0\.1\/cgi-bin\/qnczolv\.exe\/hlp\/qncpp\/Extract\/0\/tasks\/overview\.htm">/ },
+    expect: /<base href="\/cgi-bin\/qnczolv\.exe\/hlp\/qncpp\/Extract\/0\/tasks\/overview\.htm">/ },
   { name: 'extract of a banner', pathInfo: `${db}/ExtractNF/0/hgpban.htm`, expect: /Tasks/ },
   { name: 'extract of an image', pathInfo: `${db}/Extract/0/images/pipeline.gif`, expect: /^GIF89a/ },
   { name: 'reframe', pathInfo: `${db}/Reframet/0/tasks/overview.htm`,
@@ -134,6 +137,13 @@ for (const c of cases) {
     assert.match(served.body.toString('latin1'), c.expect);
   });
 }
+
+test("extract into the frameset from the server's own page: the base is on its server", () => {
+  const pathInfo = `${db}/ExtractNF/0/tasks/overview.htm`;
+  const referer = `${server.base}${programPath}${db}/Reframet/0/tasks/overview.htm`;
+  const served = compare({ pathInfo, referer, host: new URL(server.base).host });
+  assert.ok(served.body.includes(`<base href="${server.base}${programPath}${db}/Extract/0/tasks/overview.htm">`));
+});
 
 test('c: prints nothing, so the server answers with its own error', () => {
   const local = byHand({ pathInfo: `${db}/c/0/index.htm` });

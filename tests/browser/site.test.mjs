@@ -3,7 +3,7 @@
 // source opened through the tree, and the PDF and image responses.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { startServer, buildDir, programPath, launchBrowser } from './server.mjs';
 
@@ -102,6 +102,31 @@ test('a sample source opens through the tree', async () => {
   await page.waitForFunction(() => /\/Show\//.test(window.frames.content.location.href));
   await frame('content').waitForLoadState();
   assert.match(await frame('content').locator('body').innerText(), /Greeting greeting\(HELLO_NAME\);/);
+});
+
+test('sample files of any name open from their tree links', async () => {
+  // Names that the browser would cut ("#", "?") or the decodings would change ("+", "&", "%41").
+  const names = ['a+b.cpp', 'f&g.cpp', 'c%41.cpp', 'd#e.cpp', 'j?k.cpp', 'n o.cpp', "l'm.cpp",
+                 'p;q.cpp'];
+  const folder = path.join(buildDir, 'site/samples/hello');
+  const text = (i) => `sample file number ${i}`;
+  names.forEach((name, i) => writeFileSync(path.join(folder, name), text(i) + '\n'));
+  try {
+    await page.goto(`${server.base}${programPath}/hlp/qncpp/Reframes/0/samples/about.htm`);
+    await page.waitForFunction(() => window.frames.length === 3);
+    await frame('content').locator('h1:text-is("About the samples")').waitFor();
+    await frame('nav').locator('tr').filter({ hasText: 'Hello sample' })
+      .locator('img[src$="/ngcacrar.gif"]').click();
+    for (const [i, name] of names.entries()) {
+      const link = frame('nav').locator('a').filter({ hasText: new RegExp(`^${name.replace(/[+?]/g, '\\$&')}$`) });
+      await link.click();
+      await page.waitForFunction((t) => window.frames.content?.document.body?.innerText.includes(t),
+                                 text(i), { timeout: 10000 });
+      assert.equal(await frame('content').title(), name, name);
+    }
+  } finally {
+    for (const name of names) rmSync(path.join(folder, name), { force: true });
+  }
 });
 
 test('the PDF and an image come with their content types', async () => {

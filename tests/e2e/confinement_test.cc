@@ -19,6 +19,14 @@ TEST_F(Samples, HostileFormsAreRefusedByEveryOperation) {
   const std::string secret = "TOP-SECRET-BYTES";
   writeFile(dir / "secret/s.txt", secret);
   writeFile(dir / "secret/s.qcf", secret);
+  // Copies inside the roots under the names that a NUL or a ":" form names: on this system
+  // such a form would reach them, and is refused by its name alone.
+  for (const std::string& root : {samples, samples + "/hello", dir / "doc"}) {
+    for (const char* name : {"secret", "C:secret"}) {
+      writeFile(root + "/" + name + "/s.txt", secret);
+      writeFile(root + "/" + name + "/s.qcf", secret);
+    }
+  }
   std::string target = dir / "work/T";
   makeDirectories(target);
 
@@ -30,14 +38,22 @@ TEST_F(Samples, HostileFormsAreRefusedByEveryOperation) {
   const struct {
     std::string form;
     bool absolute;
+    bool noSamplesRoot = false;  // run with an empty samples directory
   } forms[] = {
       {climb + "/NAME", false},
       {windowsPath(climb) + "\\NAME", false},
       {dir.path() + "/NAME", true},
       {windowsPath(dir.path()) + "\\NAME", true},
-      // A NUL cuts the name down to the secret.
+      // Without a samples directory nothing is put in front of an absolute part.
+      {dir.path() + "/NAME", true, true},
+      {windowsPath(dir.path()) + "\\NAME", true, true},
+      // A NUL cuts the name down to the secret, or to its copies inside the roots.
       {climb + "/NAME%00.htm", false},
       {windowsPath(climb) + "\\NAME%00x", false},
+      {"NAME%00.htm", false},
+      {"NAME%00x", false},
+      // A drive name.
+      {"C:NAME", false},
   };
   const std::string fileNotFound = htmlHeader + head + "<h2>File not found</h2>";
   const std::string copied =
@@ -46,27 +62,31 @@ TEST_F(Samples, HostileFormsAreRefusedByEveryOperation) {
   // "browse" drops the separators at both ends of its parts: an absolute form becomes a path
   // under the samples directory, which has no such directory to write in.
   const std::string cannotStart = htmlHeader + head + "<h2>Cannot start</h2>";
-  const std::string insideSamples = htmlHeader + head +
-                                    "<h2>Directory not writable</h2><p>The project directory " +
-                                    windowsPath(samples) + "\\";
   auto before = snapshot(dir.path());
-  for (const auto& [form, absolute] : forms) {
+  for (const auto& [form, absolute, noSamplesRoot] : forms) {
+    std::string samplesRoot = noSamplesRoot ? "" : samples;
+    const std::string insideSamples = htmlHeader + head +
+                                      "<h2>Directory not writable</h2><p>The project directory " +
+                                      windowsPath(samplesRoot) + (noSamplesRoot ? "" : "\\");
     const std::string& refusedBrowse = absolute ? insideSamples : cannotStart;
     std::string file = replaced(form, "NAME", "secret/s.txt");
     std::string directory = replaced(form, "NAME", "secret");
+    std::map<std::string, std::string> roots = {{"SAMPLE_ROOT", samplesRoot}};
     const struct {
       ProgramRun run;
       std::string answerStart;
     } runs[] = {
-        {post("op=pdf&file=" + file), htmlHeader + head + "<h2>Document not found</h2>"},
-        {path("/w/db/Show/0/" + file + "$hello"), fileNotFound},
-        {path("/w/db/Show/0/s.txt$" + directory), fileNotFound},
-        {post("op=browse&file=" + replaced(form, "NAME", "secret/s.qcf") + "&dirs=hello"),
+        {post("op=pdf&file=" + file, roots), htmlHeader + head + "<h2>Document not found</h2>"},
+        {path("/w/db/Show/0/" + file + "$hello", roots), fileNotFound},
+        {path("/w/db/Show/0/s.txt$" + directory, roots), fileNotFound},
+        {post("op=browse&file=" + replaced(form, "NAME", "secret/s.qcf") + "&dirs=hello", roots),
          refusedBrowse},
-        {post("op=browse&file=s.qcf&dirs=" + directory), refusedBrowse},
-        {post("op=copyprj&file=hello.qcf&targetdir=" + target + "&dirs=" + directory), copied},
+        {post("op=browse&file=s.qcf&dirs=" + directory, roots), refusedBrowse},
+        {post("op=copyprj&file=hello.qcf&targetdir=" + target + "&dirs=" + directory, roots),
+         copied},
         // The first entry holds nothing; the second would be written outside the target.
-        {post("op=copyprj&file=hello.qcf&targetdir=" + target + "&dirs=none;" + directory), copied},
+        {post("op=copyprj&file=hello.qcf&targetdir=" + target + "&dirs=none;" + directory, roots),
+         copied},
     };
     for (const auto& [run, answerStart] : runs) {
       RunResult r = runProgram(run);

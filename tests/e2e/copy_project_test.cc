@@ -83,6 +83,75 @@ TEST_F(Samples, CopyWritesOnlyInsideTheTarget) {
   EXPECT_FALSE(std::filesystem::exists(base + "/my"));
 }
 
+TEST_F(Samples, CopyTargetIsJudgedAsItWasSent) {
+  std::string target = dir / "T";
+  const std::string asked = htmlHeader + head + "<h2>Create directory?</h2>";
+  auto answer = [&](const std::string& request) {
+    std::filesystem::remove_all(target);
+    return runProgram(post("op=copyprj&file=hello.qcf&" + request)).output;
+  };
+  // A bare word after a raw "&" is a word of its own, the node word here; the words of the
+  // name=value form may follow a blank.
+  for (const std::string& whole :
+       {"targetdir=" + target + "&57&dirs=hello", "targetdir=" + target + "+dirs=hello",
+        "targetdir=" + target + "&dirs=hello+57", "targetdir=" + target + "&dirs=hello"}) {
+    EXPECT_EQ(answer(whole).rfind(asked, 0), 0u) << whole;
+    EXPECT_EQ(answer(whole + "&create=yes"), htmlHeader + head + copiedText("0")) << whole;
+    EXPECT_EQ(readFile(target + "/hello.cpp"), "int main()\r\n{\r\n}\r\n") << whole;
+  }
+  // A decoded blank followed by a bare word cut the value short: the copy is refused, naming
+  // the value as received.
+  for (const std::string& cut :
+       {"targetdir=" + target + "%20U&dirs=hello", "targetdir=" + target + "+U&dirs=hello",
+        "targetdir=" + target + "+U&57&dirs=hello&create=yes",
+        "targetdir=" + target + "+dirs=hello+U&create=yes",
+        "dirs=hello&TargetDir=" + target + "+U"}) {
+    std::string received =
+        target + (cut.find("+dirs") != std::string::npos ? " dirs=hello U" : " U");
+    EXPECT_EQ(answer(cut), cannotCopyThere(received)) << cut;
+    EXPECT_FALSE(std::filesystem::exists(target)) << cut;
+  }
+
+  // Hand-made forms: words separated by raw blanks, and the path form, whose "/" separates too.
+  ProgramRun byHand = run(
+      {{"REQUEST_METHOD", "DEBUG_POST"},
+       {"POST", "op=copyprj file=hello.qcf targetdir=" + target + " 57 dirs=hello create=yes"}});
+  std::filesystem::remove_all(target);
+  EXPECT_EQ(runProgram(byHand).output, htmlHeader + head + copiedText("0"));
+  byHand.env["POST"] = "op=copyprj targetdir=" + target + "+57 dirs=hello create=yes";
+  std::filesystem::remove_all(target);
+  EXPECT_EQ(runProgram(byHand).output, cannotCopyThere(target + " 57"));
+  EXPECT_EQ(runProgram(path("/w/db/copyprj/57/targetdir=T/57/dirs=hello/create=yes")).output,
+            htmlHeader + head + copiedText("0"));
+  EXPECT_EQ(readFile(dir / "work/T/hello.cpp"), "int main()\r\n{\r\n}\r\n");
+  EXPECT_EQ(runProgram(path("/w/db/copyprj/57/targetdir=U%20V/dirs=hello/create=yes")).output,
+            cannotCopyThere("U V"));
+}
+
+TEST_F(Samples, CopyWithoutAWorkingDirectoryCopiesNothingAndSaysSo) {
+  std::string target = dir / "T";
+  std::string missing = dir / "new";
+  makeDirectories(target);
+  // The program inherits the working directory of the test, removed; every path is absolute.
+  auto fromRemovedDirectory = [&](const std::string& request) {
+    std::filesystem::path saved = std::filesystem::current_path();
+    makeDirectories(dir / "gone");
+    std::filesystem::current_path(dir / "gone");
+    std::filesystem::remove(dir / "gone");
+    ProgramRun copy = post(request);
+    copy.workingDirectory.clear();
+    RunResult r = runProgram(copy);
+    std::filesystem::current_path(saved);
+    return r.output;
+  };
+  EXPECT_EQ(fromRemovedDirectory("op=copyprj&targetdir=" + target + "&dirs=hello"),
+            cannotCopyThere(target));
+  EXPECT_FALSE(std::filesystem::exists(target + "/hello.cpp"));
+  EXPECT_EQ(fromRemovedDirectory("op=copyprj&targetdir=" + missing + "&dirs=hello&create=yes"),
+            cannotCopyThere(missing));
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
 TEST_F(Samples, CopyResultCountsTheFilesNotWritten) {
   std::string target = dir / "T";
   std::string request = "op=copyprj&targetdir=" + target + "&dirs=hello;hello/res";

@@ -213,15 +213,46 @@ TEST_F(Extract, ImagesAreHandedToTheImageOperation) {
 }
 
 TEST_F(Extract, PageOutsideTheFramesGetsABaseReference) {
-  RunResult r = get("/a/b/ExtractN/0/d1/y.htm",
-                    {{"HTTP_REFERER", "http://docs.example/<x>/zolv.exe/w/db/Extract/0/index.htm"}},
-                    "zolv.exe");
-  EXPECT_EQ(r.output, "Window-target: content\r\n" + html +
-                          inserted(y, "<head>",
-                                   "<base href=\"http://docs.example/&lt;x&gt;/zolv.exe/a/b/"
-                                   "Extract/0/d1/y.htm\">"));
+  const std::string referer = "http://docs.example/<x>/zolv.exe/w/db/Extract/0/index.htm";
+  auto base = [&](const std::string& front) {
+    return "Window-target: content\r\n" + html +
+           inserted(y, "<head>", "<base href=\"" + front + "zolv.exe/a/b/Extract/0/d1/y.htm\">");
+  };
+  // A referring page on the host the request was sent to gives the base its server and path.
+  for (const std::map<std::string, std::string>& host :
+       {std::map<std::string, std::string>{{"HTTP_HOST", "docs.example"}},
+        {{"HTTP_HOST", "DOCS.example:80"}},
+        {{"SERVER_NAME", "docs.example"}, {"SERVER_PORT", "80"}}}) {
+    std::map<std::string, std::string> env = host;
+    env["HTTP_REFERER"] = referer;
+    env["SCRIPT_NAME"] = "/cgi-bin/zolv.exe";
+    EXPECT_EQ(get("/a/b/ExtractN/0/d1/y.htm", env, "zolv.exe").output,
+              base("http://docs.example/&lt;x&gt;/"))
+        << host.begin()->second;
+  }
+  // From any other host, port or kind of address, the base is the program's own address on
+  // this server, so that no link of the page leads to the other host.
+  for (const std::string& foreign :
+       {std::string("http://evil.example/x/zolv.exe/w/db/Expand/root/Tasks"),
+        std::string("http://docs.example:8081/x/zolv.exe/w/db/Expand/root/Tasks"),
+        std::string("http://docs.example@evil.example/x/zolv.exe/w/db/Expand/root/Tasks"),
+        std::string("http://evil.example\\@docs.example/x/zolv.exe/w/db/Expand/root/Tasks"),
+        std::string("//evil.example/x/zolv.exe/w/db/Expand/root/Tasks"),
+        std::string("javascript://docs.example/x/zolv.exe/w/db/Expand/root/Tasks")}) {
+    for (const auto& [script, front] :
+         std::map<std::string, std::string>{{"/cgi-bin/zolv.exe", "/cgi-bin/"},
+                                            {"//evil.example/zolv.exe", "/evil.example/"},
+                                            {"/\\evil.example/zolv.exe", "/evil.example/"},
+                                            {"", "/"}}) {
+      RunResult r =
+          get("/a/b/ExtractN/0/d1/y.htm",
+              {{"HTTP_HOST", "docs.example"}, {"HTTP_REFERER", foreign}, {"SCRIPT_NAME", script}},
+              "zolv.exe");
+      EXPECT_EQ(r.output, base(front)) << foreign << " " << script;
+    }
+  }
   // Without ".exe" in the referring address there is no base reference.
-  r = get("/a/b/ExtractN/0/d1/y.htm", {{"HTTP_REFERER", extractReferer("index.htm")}});
+  RunResult r = get("/a/b/ExtractN/0/d1/y.htm", {{"HTTP_REFERER", extractReferer("index.htm")}});
   EXPECT_EQ(r.output, "Window-target: content\r\n" + html + y);
 }
 

@@ -171,11 +171,17 @@ TEST_F(Hostile, MarkupAndQuotesReachPagesAsCharacterReferences) {
     ProgramRun referred = get("/w/db/Extract/3/tasks/t1.htm");
     referred.env["HTTP_REFERER"] = "http://h/cgi-bin/zolv/w/db/ExpandH/" + m + "/" + m + ".htm";
     cases.push_back({"referer " + m, referred, false});
-    // A frameless page gets a base reference made from the referring address.
+    // A frameless page gets a base reference made from a referring address on its own host.
     ProgramRun referredOut = get("/w/db/ExtractN/0/index.htm");
     referredOut.env["HTTP_REFERER"] = "http://h/" + m + "/zolv.exe/w/db/page.htm";
+    referredOut.env["HTTP_HOST"] = "h";
     // The referring address is not decoded: its escapes stay as they are.
     cases.push_back({"outside referer " + m, referredOut, m == raw});
+    // From another host the base is the program's own address, SCRIPT_NAME, as it stands.
+    ProgramRun scriptOut = get("/w/db/ExtractN/0/index.htm");
+    scriptOut.env["HTTP_REFERER"] = "http://elsewhere/zolv.exe/w/db/page.htm";
+    scriptOut.env["SCRIPT_NAME"] = "/" + m + "/zolv.exe";
+    cases.push_back({"script name " + m, scriptOut, m == raw});
   }
   for (const Case& c : cases) {
     TimedResult r = runProgramWithin(c.run, hangGuardSeconds);

@@ -149,3 +149,32 @@ TEST(FinishResponse, HeaderLinesFollowTheTarget) {
   r.body = "";
   EXPECT_EQ(r.finishResponse(), "");
 }
+
+TEST(RequestHost, AnAddressNamesTheRequestsHostByItsAuthorityAsABrowserReadsIt) {
+  const struct {
+    const char* url;
+    const char* host;
+    bool same;
+  } cases[] = {
+      {"http://127.0.0.1:8080/cgi-bin/qnczolv.exe/x", "127.0.0.1:8080", true},
+      {"HTTP://Docs.Example/x", "docs.example:80", true},
+      {"https://docs.example/x", "docs.example:443", true},
+      {"https://docs.example:443", "docs.example", true},
+      {"http://[::1]:8080/x", "[::1]:8080", true},
+      {"http://user@docs.example/x", "docs.example", true},
+      {"http://docs.example?x", "docs.example", true},
+      // Another port, host or scheme; an address with no authority; no host to compare with.
+      {"http://docs.example:8081/x", "docs.example", false},
+      {"https://docs.example/x", "docs.example:80", false},
+      {"http://docs.example@evil.example/x", "docs.example", false},
+      {"http://evil.example\\@docs.example/x", "docs.example", false},
+      {"javascript://docs.example/x", "docs.example", false},
+      {"//docs.example/x", "docs.example", false},
+      {"/cgi-bin/qnczolv.exe/x", "docs.example", false},
+      {"null", "docs.example", false},
+      {"http:///x", "docs.example", false},
+      {"http://docs.example/x", "", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(namesRequestHost(c.url, c.host), c.same) << c.url << " " << c.host;
+}
