@@ -58,7 +58,7 @@ void makeSyncText(const InsertBuffer& page, const Request& request, ExtractState
   } else {
     state.bannerName = SharedString("Reframe") + reframeLetter(state.pageType);
   }
-  SharedString climb = repeated("../", state.linkDepth - 1);
+  SharedString climb = climbLevels(state.linkDepth - 1);
   state.bannerName = climb + state.bannerName;
 
   SharedString node = escapeHtml(request.node);
@@ -154,7 +154,7 @@ int refreshSeconds(std::string_view pageText) {
 void rewriteFrameSources(InsertBuffer& page, const Request& request, const ExtractState& state) {
   SharedString directory = request.file.head(request.file.findLast('/')).trimmed();
   SharedString prefix =
-      repeated("../", state.pageWords.wordCount() + 1) + "ExtractNF/0/" + escapeHtml(directory);
+      climbLevels(state.pageWords.wordCount() + 1) + "ExtractNF/0/" + escapeHtml(directory);
   page.insertAtEachTag("asrc=\"", prefix);
 }
 

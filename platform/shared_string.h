@@ -152,12 +152,13 @@ SharedString lowerCopy(const SharedString& text);
 // The text without white space (blank, TAB, LF, VT, FF, CR) at either end.
 std::string_view trimmedView(std::string_view text);
 
-// A growable array of strings: 16 entries at first, 16 more whenever full.
+// A growable array of strings: 16 entries at first, twice as many whenever full, so that a
+// listing of many thousand names is not copied again for every 16 of them.
 class StringVector {
  public:
   StringVector() { items_.reserve(16); }
   void add(SharedString item) {
-    if (items_.size() == items_.capacity()) items_.reserve(items_.capacity() + 16);
+    if (items_.size() == items_.capacity()) items_.reserve(items_.capacity() * 2);
     items_.push_back(std::move(item));
   }
   int size() const { return static_cast<int>(items_.size()); }

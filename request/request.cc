@@ -180,13 +180,27 @@ void Request::setMessageWithDefault(int number, const SharedString& defaultText,
   SharedString head = messageText(
       29, "<html><head><title>Quenterra C++ Navigation</title></head><body bgcolor=\"#FFFFFF\">");
   SharedString text = messageText(number, defaultText);
-  body = text.contains("<html") ? text : head + text;
+  SharedString pageText = text.contains("<html") ? text : head + text;
+  std::string_view page = pageText.view();
+  // One pass over the page: an argument's own text is never searched for placeholders, so a
+  // "%2" in a request value stays as it is and cannot multiply through a later argument.
+  SharedString escaped[6];
   const SharedString* args[] = {&arg1, &arg2, &arg3, &arg4, &arg5, &arg6};
-  for (int k = 1; k <= 6; ++k) {
-    if (args[k - 1]->empty()) continue;
-    std::string placeholder = "%" + std::to_string(k);
-    body.replace(placeholder, escapeHtml(*args[k - 1]).view());
+  for (int k = 0; k < 6; ++k) escaped[k] = escapeHtml(*args[k]);
+  std::string out;
+  out.reserve(page.size());
+  for (size_t i = 0; i < page.size(); ++i) {
+    if (page[i] == '%' && i + 1 < page.size() && page[i + 1] >= '1' && page[i + 1] <= '6') {
+      int k = page[i + 1] - '1';
+      if (!escaped[k].empty()) {
+        out += escaped[k].view();
+        ++i;
+        continue;
+      }
+    }
+    out += page[i];
   }
+  body = SharedString(std::move(out));
 }
 
 void Request::setMessage(int number, const SharedString& arg1, const SharedString& arg2,

@@ -47,8 +47,9 @@ struct Request {
   SharedString rangeParam(const SharedString& key, const SharedString& endKey = "") const;
 
   // Replaces the body by the page of catalog message `number` of set 1 (default text
-  // `defaultText`), with the non-empty arguments put in for "%1" to "%6", HTML-escaped. Opens
-  // the catalog of globalConfig.catalogName first (openMessageCatalog).
+  // `defaultText`), with the non-empty arguments put in for "%1" to "%6", HTML-escaped, in one
+  // pass over the message text and the page head: the arguments' own text is never searched for
+  // placeholders. Opens the catalog of globalConfig.catalogName first (openMessageCatalog).
   void setMessageWithDefault(int number, const SharedString& defaultText,
                              const SharedString& arg1 = "", const SharedString& arg2 = "",
                              const SharedString& arg3 = "", const SharedString& arg4 = "",

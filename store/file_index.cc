@@ -1,6 +1,7 @@
 // The file-name index: hash cells, buckets of record numbers, and the lookup of a page's nodes.
 #include "store/file_index.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 #include <utility>
@@ -25,13 +26,15 @@ NavNodeList& NavNodeList::operator=(NavNodeList&& other) noexcept {
 }
 
 void NavNodeList::append(NavNode* node) {
-  // Room for the node and the null entry after it.
+  // Room for the node and the null entry after it. Doubling keeps a bucket that lists one
+  // name many thousand times linear: growing by a fixed step copies the whole array each time.
   if (size_ + 1 >= capacity_) {
-    NavNode** grown = new NavNode*[capacity_ + 16]();
-    for (int i = 0; i < size_; ++i) grown[i] = entries_[i];
+    int grownCapacity = capacity_ ? capacity_ * 2 : 16;
+    NavNode** grown = new NavNode*[grownCapacity]();
+    std::copy(entries_, entries_ + size_, grown);
     delete[] entries_;
     entries_ = grown;
-    capacity_ += 16;
+    capacity_ = grownCapacity;
   }
   entries_[size_++] = node;
 }

@@ -8,8 +8,8 @@
 
 // The nodes a lookup found: an owning, null-terminated array of node pointers. An empty list
 // (no array at all) tests false. found[i] is the i-th node, and the entry after the last node
-// is null. The array grows 16 entries at a time, early enough that a null entry always follows
-// the last node.
+// is null. The array holds 16 entries at first and doubles whenever full, early enough that a
+// null entry always follows the last node.
 class NavNodeList {
  public:
   NavNodeList() = default;

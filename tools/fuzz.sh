@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a number of seconds (default 60), all at
-# once. Any crash, sanitizer report, leak beyond tests/lsan.supp or input slower than 2 seconds
-# fails the run. Usage: tools/fuzz.sh [seconds] [build-dir]; a relative build-dir lies under the
-# repository.
+# once. Any crash, sanitizer report, leak beyond tests/lsan.supp, input slower than 2 seconds or
+# response out of proportion to its request (the request target) fails the run. Usage:
+# tools/fuzz.sh [seconds] [build-dir]; a relative build-dir lies under the repository.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}

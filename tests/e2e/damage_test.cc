@@ -1,10 +1,11 @@
 // Damaged documentation sets served end to end: several hundred copies of the sample
 // documentation set, each with one file cut or with bytes changed in its headers, directory
 // entries, records, index cells or links, with looping links or continuation chains, or with a
-// damaged message catalog, answered by every operation that reads them. Every run must end
-// with its defined status and a complete response no larger than a small multiple of what the
-// request and the files hold, and read no file outside the directories the run is given (traced
-// on a sample of the runs that covers every kind of damage with every request).
+// damaged message catalog, answered by every operation that reads them and by requests whose
+// values hold the placeholders of later message arguments. Every run must end with its defined
+// status and a complete response no larger than a small multiple of what the request and the
+// files hold, and read no file outside the directories the run is given (traced on a sample of
+// the runs that covers every kind of damage with every request).
 //
 // ZOLV_DAMAGE_COPIES sets the number of copies (default 320, or 96 in a sanitizer build).
 // ZOLV_DAMAGE_SET names a sample set already built by tools/build-site.sh (ctest builds it once
@@ -394,6 +395,12 @@ Damage damageFor(int copy) {
   return damage;
 }
 
+std::string repeat(const std::string& text, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 // The requests run against every copy.
 struct Probe {
   Probe(std::string pathInfo, std::string postData = "", std::string referring = "",
@@ -436,6 +443,9 @@ const std::vector<Probe>& probes() {
         {"/w/db/Show/" + hello + "/greeting.hpp$hello"},
         {"/w/db/Show/0/hello.rc$hello/res"},
         {"", "op=pdf file=quickref.pdf"},
+        // Request values that hold placeholders of later message arguments.
+        {"/w/db/qcf/" + repeat("%253", 200) + "/" + repeat("%252", 200) + "$" + repeat("d", 2000)},
+        {"", "op=pdf file=" + repeat("%252", 4000)},
     };
   }();
   return list;

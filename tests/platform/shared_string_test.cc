@@ -102,12 +102,14 @@ TEST(SharedString, HexPairs) {
   EXPECT_EQ(SharedString::hexPair('g', '0'), -1);
 }
 
-TEST(StringVector, GrowsSixteenEntriesAtATime) {
+TEST(StringVector, StartsAtSixteenEntriesAndDoubles) {
   StringVector v;
   EXPECT_EQ(v.capacity(), 16);
   for (int i = 0; i < 17; ++i) v.add("x");
   EXPECT_EQ(v.size(), 17);
   EXPECT_EQ(v.capacity(), 32);
+  for (int i = 17; i < 33; ++i) v.add("x");
+  EXPECT_EQ(v.capacity(), 64);
 }
 
 TEST(SharedString, LeadingDecimalsReadAsAtolAndHoldAtTheirBound) {

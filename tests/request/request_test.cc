@@ -129,9 +129,12 @@ TEST(MessagePages, DefaultsPlaceholdersAndEscaping) {
   EXPECT_TRUE(r.body.startsWith("<html><head>"));
   r.setMessageWithDefault(7, "<p><html>x %1", "y");
   EXPECT_EQ(r.body, "<p><html>x y");
-  // A placeholder that an earlier argument brings in is replaced by the later argument.
-  r.setMessageWithDefault(7, "<html>%1", "%2", "two");
-  EXPECT_EQ(r.body, "<html>two");
+  // An argument's own text is never searched: its "%2" stays, the text's own "%2" is replaced,
+  // and a "%" at an argument's end does not join the text after it into a placeholder.
+  r.setMessageWithDefault(7, "<html>%1 %2 %12", "%2", "two");
+  EXPECT_EQ(r.body, "<html>%2 two %22");
+  r.setMessageWithDefault(7, "<html>%1%2%%3%7", "a%", "b", "c");
+  EXPECT_EQ(r.body, "<html>a%b%c%7");
   r.setMessage(4);
   EXPECT_EQ(r.body,
             "<html><head><title>Quenterra C++ Navigation</title></head><body "

@@ -74,7 +74,7 @@ TEST(ListDirectory, DirectoryThatCannotBeEnteredGivesNothing) {
   EXPECT_EQ(listDirectory(dir / "plain", "*.*", 1, 1).size(), 0);
 }
 
-TEST(ListDirectory, GrowsBySixteen) {
+TEST(ListDirectory, GrowsPastItsFirstSixteen) {
   KeepWorkingDirectory keep;
   TempDir dir;
   for (int i = 0; i < 17; ++i) writeFile(dir / ("f" + std::to_string(i)), "x");

@@ -86,14 +86,14 @@ TEST_F(FileIndexTest, SharedHashWithoutTheNameIsEmpty) {
   EXPECT_FALSE(find(files, "ba.htm"));
 }
 
-TEST_F(FileIndexTest, ResultArrayGrowsSixteenAtATime) {
-  for (int matches : {15, 16, 17}) {
+TEST_F(FileIndexTest, ResultArrayStartsAtSixteenAndDoubles) {
+  for (int matches : {15, 16, 17, 31, 32}) {
     std::string description = "Root | index.htm\n";
     for (int i = 0; i < matches; ++i) description += "  Copy | same.htm\n";
     NavNodeList found = find(build(description), "same.htm");
     ASSERT_TRUE(found);
     EXPECT_EQ(found.size(), matches);
-    EXPECT_EQ(found.capacity(), matches < 16 ? 16 : 32);
+    EXPECT_EQ(found.capacity(), matches < 16 ? 16 : matches < 32 ? 32 : 64);
     EXPECT_NE(found[matches - 1], nullptr);
     EXPECT_EQ(found[matches], nullptr);
   }
