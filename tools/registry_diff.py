@@ -157,7 +157,12 @@ def make_file(rng):
             lines.append(key_line(rng, rng.choice(["user", "machine"]), path, delete=True))
             if rng.random() < 0.3:
                 lines.append('"HTML_DOC_ROOT"="after a deletion"')
-        elif roll < 0.64:  # a key that exists only through its subkey
+        elif roll < 0.62:  # a root itself, named or deleted whole
+            lines.append(rng.choice(["[", "[-"]) + rng.choice(ROOTS[rng.choice(["user", "machine"])]) +
+                         rng.choice(["", "\\", "\\\\"]) + "]")
+            if rng.random() < 0.5:
+                lines.append('"HTML_DOC_ROOT"="at the root"')
+        elif roll < 0.66:  # a key that exists only through its subkey
             lines.append(key_line(rng, rng.choice(["user", "machine"]),
                                   edition_path(rng, product, rng.choice(["HLP", "Install"])) +
                                   "\\Deeper"))
