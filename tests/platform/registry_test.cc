@@ -1,5 +1,5 @@
 // The registry stand-in: export files in their encodings, lookups, buffer limits, expansion,
-// the file read once, the key tree, and the whole-file rewrite.
+// the file read once, finding keys and what lies below them, and the whole-file rewrite.
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
@@ -568,8 +568,7 @@ TEST(RegistryFile, KeyAndValueLinesMeanWhatTheyMeanInOrder) {
     }
     SCOPED_TRACE(text);
     RegistryDocument parsed;
-    RegistryKeyTree tree;
-    ASSERT_TRUE(parseRegistryDocument(text, parsed, &tree));
+    ASSERT_TRUE(parseRegistryDocument(text, parsed));
     // A copy keeps its roots' names when the original is gone.
     RegistryDocument document = parsed;
     parsed = RegistryDocument();
@@ -583,11 +582,11 @@ TEST(RegistryFile, KeyAndValueLinesMeanWhatTheyMeanInOrder) {
         EXPECT_EQ(document.keys[k].values[v].data, model[k].values[v].second + '\0');
       }
     }
-    // The tree finds each key by its number, and knows which paths have keys below them.
+    // Each key is found by its number, and the paths with keys below them are known.
     for (const char* root : {"HKEY_CURRENT_USER", "hkey_local_machine", "other"}) {
       for (const std::string& path : paths) {
         std::string wanted(registryKeyPath(path));
-        int32_t expected = RegistryKeyTree::noKey;
+        int32_t expected = -1;
         bool below = false;
         for (size_t k = 0; k < model.size(); ++k) {
           if (!sameName(model[k].root, root)) continue;
@@ -595,8 +594,9 @@ TEST(RegistryFile, KeyAndValueLinesMeanWhatTheyMeanInOrder) {
           below =
               below || (model[k].path.size() > wanted.size() && atOrBelow(model[k].path, wanted));
         }
-        EXPECT_EQ(tree.find(root, wanted), expected) << root << "\\" << wanted;
-        EXPECT_EQ(tree.hasKeyBelow(root, wanted), below) << root << "\\" << wanted;
+        RegistryKeyPlace place = findRegistryKey(document, root, wanted);
+        EXPECT_EQ(place.key, expected) << root << "\\" << wanted;
+        EXPECT_EQ(place.subkeys, below) << root << "\\" << wanted;
       }
     }
   }
@@ -612,12 +612,13 @@ TEST(RegistryFile, RootsThatBeginOneAnotherStayApart) {
       {"HKEY_CURRENT_USER", "a"}, {"HKCUX", "b"},   {"HKEY_CURRENT_USER", ""}, {"HKCUX", ""},
       {"HKEY_CURRENT_USER", "c"}, {"HKCUX", "b\\c"}};
   RegistryDocument document;
-  RegistryKeyTree tree;
-  ASSERT_TRUE(parseRegistryDocument(text, document, &tree));
+  ASSERT_TRUE(parseRegistryDocument(text, document));
   ASSERT_EQ(document.keys.size(), std::size(expected));
   for (size_t k = 0; k < std::size(expected); ++k) {
     EXPECT_EQ(document.keys[k].root, expected[k].first) << k;
     EXPECT_EQ(document.keys[k].path, expected[k].second) << k;
-    EXPECT_EQ(tree.find(expected[k].first, expected[k].second), static_cast<int32_t>(k)) << k;
+    EXPECT_EQ(findRegistryKey(document, expected[k].first, expected[k].second).key,
+              static_cast<int32_t>(k))
+        << k;
   }
 }
