@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   RegistryDocument document;
   if (parseRegistryDocument(text, document)) {
     for (size_t k = 0; k < document.keys.size(); ++k)
-      if (findRegistryKey(document, document.keys[k].root, document.keys[k].path).key != int32_t(k))
+      if (findRegistryKey(document, document.keys[k].root(), document.keys[k].path()).key !=
+          int32_t(k))
         abort();
     std::string written = formatRegistryDocument(document);
     RegistryDocument again;

@@ -165,7 +165,7 @@ int RegistryFile::setValue(RegistryRoot root, const SharedString& path, const Sh
     std::vector<RegistryKeyEntry>& keys = snapshot.document.keys;
     if (found < 0) {
       found = static_cast<int32_t>(keys.size());
-      keys.push_back({std::string(rootName(root)), std::string(registryKeyPath(path.view())), {}});
+      keys.emplace_back(rootName(root), registryKeyPath(path.view()));
     }
     RegistryValue value;
     value.name = name;

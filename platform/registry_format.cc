@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <memory_resource>
 #include <unordered_map>
@@ -343,25 +344,27 @@ const struct {
     {"HKCC", "HKEY_CURRENT_CONFIG"},
 };
 
-// The canonical name of a root as written: a known root's own name, which a short form such as
-// HKCU stands for too, or the name in upper case.
-std::string canonicalRoot(std::string_view written) {
+// The canonical name of a known root as written, which a short form such as HKCU stands for
+// too; empty for any other root.
+std::string_view knownRoot(std::string_view written) {
   for (const auto& root : rootNames)
-    if (sameRegistryName(written, root.alias)) return std::string(root.name);
-  return SharedString(written).uppered().str();
+    if (sameRegistryName(written, root.alias)) return root.name;
+  return {};
 }
 
 // The key and value lines after the header, applied to a document one at a time. Keys are
-// found by their paths in lower case, one map for each root: views into a lowered copy of the
-// text, so that a key line makes no name of its own. A key deletion is only noted with the
-// number of its key line: a key stands when no deletion of its path or of a path above it came
-// after the line that made it. So a deletion never walks what lies below it, and the keys that
-// stand are picked out once, at the end.
+// found by their paths in lower case, one map for each root: views into one text that holds
+// them all, so that a key line makes no string of its own for its name. A key deletion is only
+// noted with the number of its key line: a key stands when no deletion of its path or of a path
+// above it came after the line that made it. So a deletion never walks what lies below it, and the
+// keys that stand are picked out once, at the end.
 class DocumentParser {
  public:
   DocumentParser(RegistryDocument& document, std::string_view text, size_t expectedKeys)
-      : document_(document), text_(text), lowered_(text), expectedKeys_(expectedKeys) {
-    std::transform(lowered_.begin(), lowered_.end(), lowered_.begin(), lowerChar);
+      : document_(document), expectedKeys_(expectedKeys) {
+    // Every path lowered is a part of the text, so the paths never need more room than the
+    // text: the views into them stay valid.
+    lowered_.reserve(text.size());
     document_.keys.reserve(expectedKeys);
     keys_.reserve(expectedKeys);
   }
@@ -397,8 +400,7 @@ class DocumentParser {
   bool stands(const Root& root, std::string_view path, size_t made) const;
 
   RegistryDocument& document_;
-  std::string_view text_;
-  std::string lowered_;  // text_ with its ASCII letters lowered
+  std::string lowered_;  // the key lines' paths, one after the other, in lower case
   size_t expectedKeys_;
   // The maps' nodes, next to each other and released at once with the parse.
   std::pmr::monotonic_buffer_resource memory_;
@@ -410,11 +412,12 @@ class DocumentParser {
 };
 
 DocumentParser::Root& DocumentParser::rootNamed(std::string_view written) {
-  std::string name = canonicalRoot(written);
+  // A known root goes by its own name, any other by its name in upper case.
+  std::string_view known = knownRoot(written);
   for (Root& root : roots_)
-    if (root.name == name) return root;
+    if (known.empty() ? sameRegistryName(root.name, written) : root.name == known) return root;
   Root& root = roots_.emplace_back(&memory_);
-  root.name = std::move(name);
+  root.name = known.empty() ? SharedString(written).uppered().str() : std::string(known);
   // Files mostly keep their keys under one root.
   if (roots_.size() == 1) root.latest.reserve(expectedKeys_);
   return root;
@@ -446,10 +449,11 @@ void DocumentParser::keyLine(std::string_view line) {
   size_t rootEnd = std::min(inner.find('\\'), inner.size());
   if (rootEnd == 0) return;
   Root& root = rootNamed(inner.substr(0, rootEnd));
-  // The path views the line even when it is empty, so that it has its place in the lowered text.
-  std::string_view path = registryKeyPath(inner.substr(std::min(rootEnd + 1, inner.size())));
-  std::string_view lowered = std::string_view(lowered_).substr(
-      static_cast<size_t>(path.data() - text_.data()), path.size());
+  std::string_view path =
+      registryKeyPath(rootEnd < inner.size() ? inner.substr(rootEnd + 1) : std::string_view());
+  size_t start = lowered_.size();
+  std::transform(path.begin(), path.end(), std::back_inserter(lowered_), lowerChar);
+  std::string_view lowered = std::string_view(lowered_).substr(start);
   if (remove) {
     root.deleted.insert_or_assign(lowered, keyLines_);
     return;
@@ -465,7 +469,7 @@ void DocumentParser::keyLine(std::string_view line) {
   }
   current_ = keys_.size();
   keys_.emplace_back().made = keyLines_;
-  document_.keys.push_back({root.name, std::string(path), {}});
+  document_.keys.emplace_back(root.name, path);
 }
 
 void DocumentParser::valueLine(std::string_view line, LineCursor& lines) {
@@ -503,8 +507,8 @@ void DocumentParser::finish() {
     return;  // then no key was made anew either
   size_t kept = 0;
   for (size_t k = 0; k < entries.size(); ++k) {
-    const Root& root = rootNamed(entries[k].root);  // a canonical name: one of roots_
-    std::string path = entries[k].path;
+    const Root& root = rootNamed(entries[k].root());  // a canonical name: one of roots_
+    std::string path(entries[k].path());
     std::transform(path.begin(), path.end(), path.begin(), lowerChar);
     if (!stands(root, path, keys_[k].made)) continue;
     if (kept != k) entries[kept] = std::move(entries[k]);
@@ -533,14 +537,14 @@ RegistryKeyPlace findRegistryKey(const RegistryDocument& document, std::string_v
   path = registryKeyPath(path);
   for (size_t k = 0; k < document.keys.size(); ++k) {
     const RegistryKeyEntry& key = document.keys[k];
-    std::string_view keyPath = key.path;
+    std::string_view keyPath = key.path();
     // The paths first: most keys differ from the one wanted in their length already.
     if (sameRegistryName(keyPath, path)) {
-      if (sameRegistryName(key.root, root)) place.key = static_cast<int32_t>(k);
+      if (sameRegistryName(key.root(), root)) place.key = static_cast<int32_t>(k);
     } else if (path.empty() ? !keyPath.empty()
                             : keyPath.size() > path.size() && keyPath[path.size()] == '\\' &&
                                   sameRegistryName(keyPath.substr(0, path.size()), path)) {
-      if (sameRegistryName(key.root, root)) place.subkeys = true;
+      if (sameRegistryName(key.root(), root)) place.subkeys = true;
     }
   }
   return place;
@@ -596,11 +600,7 @@ std::string formatRegistryDocument(const RegistryDocument& document) {
   text += "\r\n";
   for (const RegistryKeyEntry& key : document.keys) {
     text += "\r\n[";
-    text += key.root;
-    if (!key.path.empty()) {
-      text += '\\';
-      text += key.path;
-    }
+    text += key.name;
     text += "]\r\n";
     for (const RegistryValue& value : key.values) {
       text += formatValue(value, document.version5);

@@ -27,8 +27,22 @@ struct RegistryValue {
 
 // One key of the export file, under the root it was written with.
 struct RegistryKeyEntry {
-  std::string root;  // the canonical root name, such as HKEY_CURRENT_USER
-  std::string path;  // the key path below the root, as written, without trailing backslashes
+  RegistryKeyEntry() = default;
+  // `root` is a canonical root name, such as HKEY_CURRENT_USER; `path` the key path below it,
+  // as written, without trailing backslashes.
+  RegistryKeyEntry(std::string_view root, std::string_view path) : rootLength(root.size()) {
+    name.reserve(root.size() + 1 + path.size());
+    name.append(root);
+    if (!path.empty()) name.append(1, '\\').append(path);
+  }
+
+  std::string_view root() const { return std::string_view(name).substr(0, rootLength); }
+  std::string_view path() const {
+    return rootLength < name.size() ? std::string_view(name).substr(rootLength + 1) : "";
+  }
+
+  std::string name;  // the root, and the path after a backslash unless it is empty
+  size_t rootLength = 0;
   std::vector<RegistryValue> values;
 };
 

@@ -337,8 +337,8 @@ TEST(RegistryWrite, CreatesRewritesAndKeepsWhatItDoesNotTouch) {
   EXPECT_TRUE(after.utf16);
   ASSERT_EQ(after.keys.size(), before.keys.size() + 1);
   for (size_t k = 0; k < before.keys.size(); ++k) {
-    EXPECT_EQ(after.keys[k].root, before.keys[k].root);
-    EXPECT_EQ(after.keys[k].path, before.keys[k].path);
+    EXPECT_EQ(after.keys[k].root(), before.keys[k].root());
+    EXPECT_EQ(after.keys[k].path(), before.keys[k].path());
     ASSERT_EQ(after.keys[k].values.size(), before.keys[k].values.size());
     for (size_t v = 0; v < before.keys[k].values.size(); ++v) {
       EXPECT_EQ(after.keys[k].values[v].name, before.keys[k].values[v].name);
@@ -364,7 +364,7 @@ TEST(RegistryWrite, CreatesRewritesAndKeepsWhatItDoesNotTouch) {
 
 TEST(RegistryWrite, FormatsAndReadsBackEveryKind) {
   RegistryDocument document;
-  document.keys.push_back({"HKEY_CURRENT_USER", "A\\B", {}});
+  document.keys.emplace_back("HKEY_CURRENT_USER", "A\\B");
   auto& values = document.keys[0].values;
   values.push_back({"", registryString, std::string("default\0", 8)});
   values.push_back({"with \"quotes\" \\", registryString, std::string("x\\\"y\0", 5)});
@@ -421,7 +421,7 @@ TEST(RegistryWrite, DeletesAndRefusals) {
   ASSERT_TRUE(parseRegistryDocument(readFile(path), document));
   EXPECT_FALSE(document.version5);
   ASSERT_EQ(document.keys.size(), 1u);
-  EXPECT_EQ(document.keys[0].root, "HKEY_LOCAL_MACHINE");
+  EXPECT_EQ(document.keys[0].root(), "HKEY_LOCAL_MACHINE");
 
   // A file that is no export file is never overwritten.
   writeFile(path, "precious notes\n");
@@ -574,8 +574,8 @@ TEST(RegistryFile, KeyAndValueLinesMeanWhatTheyMeanInOrder) {
     parsed = RegistryDocument();
     ASSERT_EQ(document.keys.size(), model.size());
     for (size_t k = 0; k < model.size(); ++k) {
-      EXPECT_EQ(document.keys[k].root, model[k].root);
-      EXPECT_EQ(document.keys[k].path, model[k].path);
+      EXPECT_EQ(document.keys[k].root(), model[k].root);
+      EXPECT_EQ(document.keys[k].path(), model[k].path);
       ASSERT_EQ(document.keys[k].values.size(), model[k].values.size());
       for (size_t v = 0; v < model[k].values.size(); ++v) {
         EXPECT_EQ(document.keys[k].values[v].name, model[k].values[v].first);
@@ -615,8 +615,8 @@ TEST(RegistryFile, RootsThatBeginOneAnotherStayApart) {
   ASSERT_TRUE(parseRegistryDocument(text, document));
   ASSERT_EQ(document.keys.size(), std::size(expected));
   for (size_t k = 0; k < std::size(expected); ++k) {
-    EXPECT_EQ(document.keys[k].root, expected[k].first) << k;
-    EXPECT_EQ(document.keys[k].path, expected[k].second) << k;
+    EXPECT_EQ(document.keys[k].root(), expected[k].first) << k;
+    EXPECT_EQ(document.keys[k].path(), expected[k].second) << k;
     EXPECT_EQ(findRegistryKey(document, expected[k].first, expected[k].second).key,
               static_cast<int32_t>(k))
         << k;
