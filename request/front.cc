@@ -1,4 +1,4 @@
-// processRequest, the response step and main's run.
+// Reading the CGI request, and its decoding.
 #include "request/front.h"
 
 #include <algorithm>
@@ -7,7 +7,6 @@
 
 #include "config/config.h"
 #include "platform/console.h"
-#include "request/request.h"
 
 int argCount = 0;
 char** argValues = nullptr;
@@ -59,14 +58,14 @@ void urlDecode(SharedString& text) {
   text.replace("#@25;", "%");
 }
 
-SharedString processRequest() {
+void readRequest(SharedString& path, SharedString& data) {
   SharedString method = getEnvString("REQUEST_METHOD");
   if (argCount >= 2 && method != "CMD_FILE") method = "CMD_LINE";
 
-  SharedString path = getEnvString("PATH_INFO");
+  path = getEnvString("PATH_INFO");
   if (method == "CMD_LINE") path = argCount >= 2 ? SharedString(argValues[1]) : SharedString();
 
-  SharedString data;
+  data = SharedString();
   if (method == "POST") {
     data = readPostBody();
     data.translate('&', ' ');
@@ -78,38 +77,4 @@ SharedString processRequest() {
     text->translate('+', ' ');
     text->translate('&', ' ');
   }
-
-  if (data.empty() && path.empty()) {
-    Request request;
-    request.setMessage(4);
-    return std::move(request).finishResponse();
-  }
-
-  urlDecode(path);
-  urlDecode(data);
-  Request request = Request::parse(path, data);
-  request.readEnvironment();
-  dispatchOperation(request);
-  return std::move(request).finishResponse();
-}
-
-void runAndPrint() {
-  SharedString response = processRequest();
-  if (response.empty()) return;
-  // Written as a zero-terminated text: up to its first zero byte.
-  Output& output = Output::standard();
-  output.write(response.c_str(), std::char_traits<char>::length(response.c_str()));
-  output.flush();
-}
-
-int runProgram(int argc, char** argv) {
-  // The program path reaches the configuration in Windows form, so that the edition follows
-  // the executable's file name.
-  SharedString programPath(argc > 0 && argv[0] ? argv[0] : "");
-  programPath.translate('/', '\\');
-  globalConfig = Config::resolve(programPath.c_str());
-  argCount = argc;
-  argValues = argv;
-  runAndPrint();
-  return exitStatus;
 }
