@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <memory_resource>
@@ -379,14 +380,24 @@ class DocumentParser {
   static constexpr size_t noKey = SIZE_MAX;
   // A type no value line produces: the place of a deleted value.
   static constexpr int deletedValue = -1;
-  // The keys under one root: each lowered path to the last key made there, and each deleted
-  // path to the number of its last deletion line.
-  using PathMap = std::pmr::unordered_map<std::string_view, size_t>;
+  // What a key line under a root said of a path: the last key made there, and the number of
+  // the last line that deleted it (0: none).
+  struct Path {
+    size_t key = noKey;
+    size_t deleted = 0;
+  };
+  // The keys under one root, by their lowered paths.
   struct Root {
-    explicit Root(std::pmr::memory_resource* memory) : latest(memory), deleted(memory) {}
-    std::string name;  // canonical
-    PathMap latest;
-    PathMap deleted;
+    explicit Root(std::pmr::memory_resource* memory) : paths(memory) {}
+    std::string_view name;  // canonical: the key that finds it in roots_
+    std::pmr::unordered_map<std::string_view, Path> paths;
+    bool deletions = false;  // a line deleted a path
+  };
+  // Canonical root names as keys that a view of a name finds, which spares making a string
+  // for the root of every key line.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
   };
   // What the parse knows of the document's key of the same place.
   struct Key {
@@ -404,7 +415,7 @@ class DocumentParser {
   size_t expectedKeys_;
   // The maps' nodes, next to each other and released at once with the parse.
   std::pmr::monotonic_buffer_resource memory_;
-  std::vector<Root> roots_;
+  std::unordered_map<std::string, Root, NameHash, std::equal_to<>> roots_;
   std::vector<Key> keys_;
   bool valuesDeleted_ = false;
   size_t keyLines_ = 0;
@@ -414,22 +425,25 @@ class DocumentParser {
 DocumentParser::Root& DocumentParser::rootNamed(std::string_view written) {
   // A known root goes by its own name, any other by its name in upper case.
   std::string_view known = knownRoot(written);
-  for (Root& root : roots_)
-    if (known.empty() ? sameRegistryName(root.name, written) : root.name == known) return root;
-  Root& root = roots_.emplace_back(&memory_);
-  root.name = known.empty() ? SharedString(written).uppered().str() : std::string(known);
-  // Files mostly keep their keys under one root.
-  if (roots_.size() == 1) root.latest.reserve(expectedKeys_);
-  return root;
+  std::string other;
+  if (known.empty()) other = SharedString(written).uppered().str();
+  std::string_view name = known.empty() ? std::string_view(other) : known;
+  auto found = roots_.find(name);
+  if (found == roots_.end()) {
+    found = roots_.try_emplace(std::string(name), &memory_).first;
+    found->second.name = found->first;
+    // Files mostly keep their keys under one root.
+    if (roots_.size() == 1) found->second.paths.reserve(expectedKeys_);
+  }
+  return found->second;
 }
 
 bool DocumentParser::stands(const Root& root, std::string_view path, size_t made) const {
-  const PathMap& deleted = root.deleted;
   if (made == 0) return false;
-  if (deleted.empty()) return true;
+  if (!root.deletions) return true;
   auto deletedAfter = [&](std::string_view above) {
-    auto found = deleted.find(above);
-    return found != deleted.end() && found->second > made;
+    auto found = root.paths.find(above);
+    return found != root.paths.end() && found->second.deleted > made;
   };
   // The root itself, every path above the key's, and its own.
   if (deletedAfter({})) return false;
@@ -454,19 +468,20 @@ void DocumentParser::keyLine(std::string_view line) {
   size_t start = lowered_.size();
   std::transform(path.begin(), path.end(), std::back_inserter(lowered_), lowerChar);
   std::string_view lowered = std::string_view(lowered_).substr(start);
+  Path& known = root.paths[lowered];
   if (remove) {
-    root.deleted.insert_or_assign(lowered, keyLines_);
+    known.deleted = keyLines_;
+    root.deletions = true;
     return;
   }
-  auto [found, added] = root.latest.try_emplace(lowered, keys_.size());
-  if (!added) {
-    if (stands(root, lowered, keys_[found->second].made)) {
-      current_ = found->second;
+  if (known.key != noKey) {
+    if (stands(root, lowered, keys_[known.key].made)) {
+      current_ = known.key;
       return;
     }
-    keys_[found->second].made = 0;
-    found->second = keys_.size();
+    keys_[known.key].made = 0;
   }
+  known.key = keys_.size();
   current_ = keys_.size();
   keys_.emplace_back().made = keyLines_;
   document_.keys.emplace_back(root.name, path);
@@ -503,7 +518,8 @@ void DocumentParser::finish() {
   if (valuesDeleted_)
     for (RegistryKeyEntry& entry : entries)
       std::erase_if(entry.values, [](const RegistryValue& v) { return v.type == deletedValue; });
-  if (std::all_of(roots_.begin(), roots_.end(), [](const Root& r) { return r.deleted.empty(); }))
+  if (std::all_of(roots_.begin(), roots_.end(),
+                  [](const auto& root) { return !root.second.deletions; }))
     return;  // then no key was made anew either
   size_t kept = 0;
   for (size_t k = 0; k < entries.size(); ++k) {
