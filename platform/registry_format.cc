@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdio>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <memory_resource>
 #include <unordered_map>
@@ -416,6 +415,8 @@ class DocumentParser {
   // The maps' nodes, next to each other and released at once with the parse.
   std::pmr::monotonic_buffer_resource memory_;
   std::unordered_map<std::string, Root, NameHash, std::equal_to<>> roots_;
+  std::string_view lastWritten_;  // the root of the last key line as written
+  Root* lastRoot_ = nullptr;      // and the root it named
   std::vector<Key> keys_;
   bool valuesDeleted_ = false;
   size_t keyLines_ = 0;
@@ -423,6 +424,9 @@ class DocumentParser {
 };
 
 DocumentParser::Root& DocumentParser::rootNamed(std::string_view written) {
+  // Key lines mostly write the root of the line before them as it wrote it.
+  if (lastRoot_ && written == lastWritten_) return *lastRoot_;
+  lastWritten_ = written;
   // A known root goes by its own name, any other by its name in upper case.
   std::string_view known = knownRoot(written);
   std::string other;
@@ -435,6 +439,7 @@ DocumentParser::Root& DocumentParser::rootNamed(std::string_view written) {
     // Files mostly keep their keys under one root.
     if (roots_.size() == 1) found->second.paths.reserve(expectedKeys_);
   }
+  lastRoot_ = &found->second;
   return found->second;
 }
 
@@ -466,7 +471,9 @@ void DocumentParser::keyLine(std::string_view line) {
   std::string_view path =
       registryKeyPath(rootEnd < inner.size() ? inner.substr(rootEnd + 1) : std::string_view());
   size_t start = lowered_.size();
-  std::transform(path.begin(), path.end(), std::back_inserter(lowered_), lowerChar);
+  lowered_.append(path);
+  std::transform(lowered_.begin() + static_cast<std::ptrdiff_t>(start), lowered_.end(),
+                 lowered_.begin() + static_cast<std::ptrdiff_t>(start), lowerChar);
   std::string_view lowered = std::string_view(lowered_).substr(start);
   Path& known = root.paths[lowered];
   if (remove) {
@@ -523,7 +530,7 @@ void DocumentParser::finish() {
     return;  // then no key was made anew either
   size_t kept = 0;
   for (size_t k = 0; k < entries.size(); ++k) {
-    const Root& root = rootNamed(entries[k].root());  // a canonical name: one of roots_
+    const Root& root = roots_.find(entries[k].root())->second;  // a canonical name
     std::string path(entries[k].path());
     std::transform(path.begin(), path.end(), path.begin(), lowerChar);
     if (!stands(root, path, keys_[k].made)) continue;
