@@ -1,4 +1,4 @@
 // The program's entry point.
-#include "server/run.h"
+#include "server/front.h"
 
 int main(int argc, char** argv) { return runProgram(argc, argv); }

@@ -1,4 +1,4 @@
-// The run of one request: main's run, the request through the dispatch, the response printed.
+// The run of one request: reading it, the dispatch, the response and main's run.
 #pragma once
 
 #include "platform/shared_string.h"

@@ -1,5 +1,5 @@
-// Reading the CGI request, and its decoding.
-#include "request/front.h"
+// processRequest, the response step and main's run.
+#include "server/front.h"
 
 #include <algorithm>
 #include <string>
@@ -7,10 +7,9 @@
 
 #include "config/config.h"
 #include "platform/console.h"
-
-int argCount = 0;
-char** argValues = nullptr;
-int exitStatus = 0;
+#include "request/front.h"
+#include "request/request.h"
+#include "server/dispatch.h"
 
 namespace {
 
@@ -36,36 +35,14 @@ SharedString readPostBody() {
 
 }  // namespace
 
-void urlDecode(SharedString& text) {
-  text.replace("%25", "#@25;");
-  // One pass into a new text: replacing each escape in place would make a long body of escapes
-  // take quadratic time. A decoded byte is never "%" here, so the search for the next "%" after
-  // a decoded escape starts right behind it, as it would in place.
-  const std::string& in = text.str();
-  std::string out;
-  out.reserve(in.size());
-  for (size_t i = 0; i < in.size(); ++i) {
-    int byte = -1;
-    if (in[i] == '%' && i + 2 < in.size()) byte = SharedString::hexPair(in[i + 1], in[i + 2]);
-    if (byte < 0) {
-      out += in[i];
-      continue;
-    }
-    out += static_cast<char>(byte);
-    i += 2;
-  }
-  text = SharedString(std::move(out));
-  text.replace("#@25;", "%");
-}
-
-void readRequest(SharedString& path, SharedString& data) {
+SharedString processRequest() {
   SharedString method = getEnvString("REQUEST_METHOD");
   if (argCount >= 2 && method != "CMD_FILE") method = "CMD_LINE";
 
-  path = getEnvString("PATH_INFO");
+  SharedString path = getEnvString("PATH_INFO");
   if (method == "CMD_LINE") path = argCount >= 2 ? SharedString(argValues[1]) : SharedString();
 
-  data = SharedString();
+  SharedString data;
   if (method == "POST") {
     data = readPostBody();
     data.translate('&', ' ');
@@ -77,4 +54,38 @@ void readRequest(SharedString& path, SharedString& data) {
     text->translate('+', ' ');
     text->translate('&', ' ');
   }
+
+  if (data.empty() && path.empty()) {
+    Request request;
+    request.setMessage(4);
+    return std::move(request).finishResponse();
+  }
+
+  urlDecode(path);
+  urlDecode(data);
+  Request request = Request::parse(path, data);
+  request.readEnvironment();
+  dispatchOperation(request);
+  return std::move(request).finishResponse();
+}
+
+void runAndPrint() {
+  SharedString response = processRequest();
+  if (response.empty()) return;
+  // Written as a zero-terminated text: up to its first zero byte.
+  Output& output = Output::standard();
+  output.write(response.c_str(), std::char_traits<char>::length(response.c_str()));
+  output.flush();
+}
+
+int runProgram(int argc, char** argv) {
+  // The program path reaches the configuration in Windows form, so that the edition follows
+  // the executable's file name.
+  SharedString programPath(argc > 0 && argv[0] ? argv[0] : "");
+  programPath.translate('/', '\\');
+  globalConfig = Config::resolve(programPath.c_str());
+  argCount = argc;
+  argValues = argv;
+  runAndPrint();
+  return exitStatus;
 }
