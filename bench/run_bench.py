@@ -210,7 +210,7 @@ def make_cases(data, zolv, manifest):
     cases += looping_tree_cases(data, zolv)
     # A named edition reads its three settings from the registry file at every start.
     edition = edition_program(os.path.join(data, "edition"), zolv)
-    for name, keys in (("registry-40k", 40000), ("registry-10", 10)):
+    for name, keys in (("registry-40k", 40000), ("registry-10k", 10000), ("registry-10", 10)):
         registry = write_registry(os.path.join(data, f"{name}.reg"), data, keys)
         env = cgi_env(data, zolv)
         env["ZOLV_REGISTRY"] = registry
@@ -254,18 +254,21 @@ def looping_tree_cases(data, zolv):
     ]
 
 
-# (numerator, denominator, goal or None)
+# (numerator, denominator, goal or None, the time the goal holds for: "wall" or "cpu")
 RATIOS = [
-    ("extract", "unzip-p", 1.0),
-    ("extract", "cat-page", None),
-    ("showimg", "unzip-p-image", 1.0),
-    ("pdf", "cat-pdf", 1.2),
-    ("c", "unzip-t", 1.0),
-    ("expand-sibling", "cat-nav", 3.0),
-    ("expand-root", "cat-nav", None),
-    ("expand-loop", "cat-loop-nav", 5.0),
-    ("floor", "true", None),
-    ("registry-40k", "registry-10", 10.0),
+    ("extract", "unzip-p", 1.0, "wall"),
+    ("extract", "cat-page", None, "wall"),
+    ("showimg", "unzip-p-image", 1.0, "wall"),
+    ("pdf", "cat-pdf", 1.2, "wall"),
+    ("c", "unzip-t", 1.0, "wall"),
+    ("expand-sibling", "cat-nav", 3.0, "wall"),
+    ("expand-root", "cat-nav", None, "wall"),
+    ("expand-loop", "cat-loop-nav", 5.0, "wall"),
+    ("floor", "true", None, "wall"),
+    # Reading the registry file grows in proportion to it: the program's own CPU time, which the
+    # start of a process blurs less than the wall time does.
+    ("registry-40k", "registry-10k", 5.0, "cpu"),
+    ("registry-40k", "registry-10", 20.0, "cpu"),
 ]
 
 
@@ -315,7 +318,7 @@ def report(cases, args, manifest, started):
     print()
     print(f"{'ratio of medians':32} {'wall':>6} {'cpu':>6}  goal")
     missed = []
-    for top, bottom, goal in RATIOS:
+    for top, bottom, goal, measure in RATIOS:
         a, b = by_name.get(top), by_name.get(bottom)
         if a is None or b is None:
             continue
@@ -326,8 +329,8 @@ def report(cases, args, manifest, started):
         cpu = statistics.median(a.cpu) / max(statistics.median(b.cpu), 1e-3)
         verdict = ""
         if goal is not None:
-            ok = wall <= goal
-            verdict = f"<= {goal:.1f}  {'met' if ok else 'MISSED'}"
+            ok = (cpu if measure == "cpu" else wall) <= goal
+            verdict = f"{measure} <= {goal:.1f}  {'met' if ok else 'MISSED'}"
             if not ok:
                 missed.append(top)
         print(f"{top + ' / ' + bottom:32} {wall:6.2f} {cpu:6.2f}  {verdict}")

@@ -1,5 +1,5 @@
-// The registry export-file format on arbitrary file bytes: parsing, writing back and the key
-// tree, then the registry file's look-ups and the settings read of a named edition over them.
+// The registry export-file format on arbitrary file bytes: parsing, writing back and finding
+// keys, then the registry file's look-ups and the settings read of a named edition over them.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -46,12 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const std::string& path = scratchPath();
   std::string text(reinterpret_cast<const char*>(bytes), size);
 
-  // What is written back reads back the same, and the tree finds every key by its number.
+  // What is written back reads back the same, and every key is found by its number.
   RegistryDocument document;
-  RegistryKeyTree tree;
-  if (parseRegistryDocument(text, document, &tree)) {
+  if (parseRegistryDocument(text, document)) {
     for (size_t k = 0; k < document.keys.size(); ++k)
-      if (tree.find(document.keys[k].root, document.keys[k].path) != int32_t(k)) abort();
+      if (findRegistryKey(document, document.keys[k].root(), document.keys[k].path()).key !=
+          int32_t(k))
+        abort();
     std::string written = formatRegistryDocument(document);
     RegistryDocument again;
     if (!parseRegistryDocument(written, again)) abort();

@@ -1,6 +1,5 @@
 // The registry stand-in over a registry export file: the file read once into a snapshot, key
-// look-ups through the snapshot's key tree, and the writers' whole rewrite through a temporary
-// file.
+// look-ups in the snapshot's document, and the writers' whole rewrite through a temporary file.
 #include "platform/registry.h"
 
 #include <sys/stat.h>
@@ -17,20 +16,7 @@
 #include "platform/result.h"
 
 struct RegistrySnapshot {
-  RegistrySnapshot() = default;
-  RegistrySnapshot(const RegistrySnapshot&) = delete;
-  RegistrySnapshot& operator=(const RegistrySnapshot&) = delete;
-
-  // Builds the tree of the document's keys anew; after any change to the document.
-  void index() {
-    tree = RegistryKeyTree();
-    for (size_t k = 0; k < document.keys.size(); ++k)
-      tree.add(document.keys[k].root, registryKeyPath(document.keys[k].path),
-               static_cast<int32_t>(k));
-  }
-
   RegistryDocument document;
-  RegistryKeyTree tree;  // the document's keys by their place in it
 };
 
 namespace {
@@ -61,10 +47,9 @@ Load readSnapshot(const SharedString& path, RegistrySnapshot& snapshot) {
     got += n;
   }
   // A short read is a failed one: writing back what was read would lose the rest.
-  if (got != length) return Load::failed;
-  return parseRegistryDocument(std::move(bytes), length, snapshot.document, &snapshot.tree)
-             ? Load::loaded
-             : Load::failed;
+  if (got != length || !parseRegistryDocument({bytes.get(), length}, snapshot.document))
+    return Load::failed;
+  return Load::loaded;
 }
 
 // Writes the document to a temporary file beside `path` and renames it over `path`, so that
@@ -148,15 +133,13 @@ int RegistryFile::openKey(RegistryRoot root, const SharedString& path, RegistryK
       snapshot_ = std::move(snapshot);
   }
   if (!snapshot_) return registryNotFound;
-  std::string_view rootText = rootName(root);
-  std::string_view wanted = registryKeyPath(path.view());
-  int32_t found = snapshot_->tree.find(rootText, wanted);
-  if (found == RegistryKeyTree::noKey && !wanted.empty() &&
-      !snapshot_->tree.hasKeyBelow(rootText, wanted))
+  RegistryKeyPlace found = findRegistryKey(snapshot_->document, rootName(root), path.view());
+  // A root itself always opens.
+  if (found.key < 0 && !found.subkeys && !registryKeyPath(path.view()).empty())
     return registryNotFound;
   key.snapshot_ = snapshot_;
-  if (found != RegistryKeyTree::noKey)
-    key.values_ = &snapshot_->document.keys[static_cast<size_t>(found)].values;
+  if (found.key >= 0)
+    key.values_ = &snapshot_->document.keys[static_cast<size_t>(found.key)].values;
   return registryOk;
 }
 
@@ -169,7 +152,6 @@ int RegistryFile::change(bool create, const std::function<int(RegistrySnapshot&)
   int result = apply(*snapshot);
   if (result == registryOk) result = writeDocument(path_, snapshot->document);
   if (result != registryOk) return result;
-  snapshot->index();
   snapshot_ = std::move(snapshot);
   read_ = true;
   return registryOk;
@@ -179,12 +161,11 @@ int RegistryFile::setValue(RegistryRoot root, const SharedString& path, const Sh
                            int type, const char* data, int size) {
   if (size < 0 || (size > 0 && !data)) return registryFailed;
   return change(true, [&](RegistrySnapshot& snapshot) {
-    std::string_view keyPath = registryKeyPath(path.view());
-    int32_t found = snapshot.tree.find(rootName(root), keyPath);
+    int32_t found = findRegistryKey(snapshot.document, rootName(root), path.view()).key;
     std::vector<RegistryKeyEntry>& keys = snapshot.document.keys;
-    if (found == RegistryKeyTree::noKey) {
+    if (found < 0) {
       found = static_cast<int32_t>(keys.size());
-      keys.push_back({rootName(root), snapshot.document.keepText(keyPath), {}});
+      keys.emplace_back(rootName(root), registryKeyPath(path.view()));
     }
     RegistryValue value;
     value.name = name;
@@ -197,11 +178,10 @@ int RegistryFile::setValue(RegistryRoot root, const SharedString& path, const Sh
 
 int RegistryFile::deleteKey(RegistryRoot root, const SharedString& path) {
   return change(false, [&](RegistrySnapshot& snapshot) {
-    std::string_view keyPath = registryKeyPath(path.view());
-    if (snapshot.tree.hasKeyBelow(rootName(root), keyPath)) return registryFailed;
-    int32_t found = snapshot.tree.find(rootName(root), keyPath);
-    if (found == RegistryKeyTree::noKey) return registryNotFound;
-    snapshot.document.keys.erase(snapshot.document.keys.begin() + found);
+    RegistryKeyPlace found = findRegistryKey(snapshot.document, rootName(root), path.view());
+    if (found.subkeys) return registryFailed;
+    if (found.key < 0) return registryNotFound;
+    snapshot.document.keys.erase(snapshot.document.keys.begin() + found.key);
     return registryOk;
   });
 }
@@ -209,8 +189,8 @@ int RegistryFile::deleteKey(RegistryRoot root, const SharedString& path) {
 int RegistryFile::deleteValue(RegistryRoot root, const SharedString& path,
                               const SharedString& name) {
   return change(false, [&](RegistrySnapshot& snapshot) {
-    int32_t found = snapshot.tree.find(rootName(root), registryKeyPath(path.view()));
-    if (found == RegistryKeyTree::noKey) return registryNotFound;
+    int32_t found = findRegistryKey(snapshot.document, rootName(root), path.view()).key;
+    if (found < 0) return registryNotFound;
     std::vector<RegistryValue>& values = snapshot.document.keys[static_cast<size_t>(found)].values;
     size_t removed = std::erase_if(values, [&](const RegistryValue& v) {
       return sameRegistryName(v.name.view(), name.view());

@@ -1,5 +1,5 @@
 // The registry stand-in: keys and values of one registry export file, read once and looked up
-// through a key tree, and written back to it whole.
+// by their names, and written back to it whole.
 #pragma once
 
 #include <functional>
@@ -18,7 +18,7 @@ constexpr int registryNotFound = 1;  // no such key or value, or no registry fil
 constexpr int registryMoreData = 2;  // the value does not fit the caller's buffer
 constexpr int registryFailed = 3;    // the file could not be read or written
 
-// What one reading of the file gave: its document and the tree of its keys.
+// What one reading of the file gave: its document.
 struct RegistrySnapshot;
 
 // An open key: its values as they were when it opened.

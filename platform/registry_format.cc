@@ -3,11 +3,12 @@
 #include "platform/registry_format.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cstdio>
-#include <cstring>
-#include <unordered_set>
+#include <functional>
+#include <memory>
+#include <memory_resource>
+#include <unordered_map>
 
 namespace {
 
@@ -31,76 +32,6 @@ std::string_view trimRight(std::string_view s) {
 }
 
 std::string_view trimBoth(std::string_view s) { return trimRight(trimLeft(s)); }
-
-// Eight bytes at a time, with the ASCII letters lowered: a high bit marks each byte from 'A'
-// to 'Z' (one below 0x80 whose low seven bits are at least 'A' and at most 'Z'), and that bit
-// shifted down to 0x20 lowers it.
-uint64_t foldWord(uint64_t word) {
-  constexpr uint64_t ones = 0x0101010101010101ull;
-  uint64_t low = word & (0x7F * ones);
-  uint64_t atLeastA = low + (0x80 - 'A') * ones;
-  uint64_t aboveZ = low + (0x80 - 'Z' - 1) * ones;
-  uint64_t letters = atLeastA & ~aboveZ & ~word & (0x80 * ones);
-  return word | (letters >> 2);
-}
-
-// The bytes from `at` (up to eight, fewer at the end) as one word. Fewer than eight are read
-// as overlapping pieces, which hash the same text alike without a loop over its bytes.
-uint64_t loadWord(std::string_view text, size_t at) {
-  const char* p = text.data() + at;
-  size_t n = std::min<size_t>(8, text.size() - at);
-  uint64_t word = 0;
-  if (n == 8) {
-    std::memcpy(&word, p, 8);
-  } else if (n >= 4) {
-    uint32_t low, high;
-    std::memcpy(&low, p, 4);
-    std::memcpy(&high, p + n - 4, 4);
-    word = low | (static_cast<uint64_t>(high) << (8 * (n - 4)));
-  } else if (n > 0) {
-    auto byte = [p](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(p[i])); };
-    word = byte(0) | (byte(n / 2) << (8 * (n / 2))) | (byte(n - 1) << (8 * (n - 1)));
-  }
-  return word;
-}
-
-// The length of the longest common beginning of two texts.
-size_t commonPrefix(std::string_view a, std::string_view b) {
-  size_t n = std::min(a.size(), b.size());
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t x, y;
-    std::memcpy(&x, a.data() + i, 8);
-    std::memcpy(&y, b.data() + i, 8);
-    if (x == y) continue;
-    // Read least significant byte first, the lowest differing bit lies in the first differing
-    // byte; elsewhere the bytes are compared one by one.
-    if constexpr (std::endian::native == std::endian::little)
-      return i + static_cast<size_t>(std::countr_zero(x ^ y)) / 8;
-    break;
-  }
-  while (i < n && a[i] == b[i]) ++i;
-  return i;
-}
-
-// A hash of the text with its ASCII letters lowered, so that names that compare alike hash
-// alike.
-uint64_t foldedHash(std::string_view text, uint64_t seed) {
-  uint64_t hash = (seed + text.size()) * 0x9E3779B97F4A7C15ull;
-  auto mix = [&hash](uint64_t word) {
-    hash = (hash ^ foldWord(word)) * 0xFF51AFD7ED558CCDull;
-    hash ^= hash >> 32;
-  };
-  size_t at = 0;
-  for (; at + 8 <= text.size(); at += 8) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + at, 8);
-    mix(word);
-  }
-  if (at < text.size()) mix(loadWord(text, at));
-  hash *= 0xC4CEB9FE1A85EC53ull;
-  return hash ^ (hash >> 29);
-}
 
 // ---- UTF-16LE and UTF-8
 
@@ -258,29 +189,6 @@ std::string formatValue(const RegistryValue& value, bool version5) {
 
 // ---- Parsing
 
-const struct {
-  std::string_view alias;
-  std::string_view name;
-} rootNames[] = {
-    {"HKEY_CURRENT_USER", "HKEY_CURRENT_USER"},
-    {"HKCU", "HKEY_CURRENT_USER"},
-    {"HKEY_LOCAL_MACHINE", "HKEY_LOCAL_MACHINE"},
-    {"HKLM", "HKEY_LOCAL_MACHINE"},
-    {"HKEY_CLASSES_ROOT", "HKEY_CLASSES_ROOT"},
-    {"HKCR", "HKEY_CLASSES_ROOT"},
-    {"HKEY_USERS", "HKEY_USERS"},
-    {"HKU", "HKEY_USERS"},
-    {"HKEY_CURRENT_CONFIG", "HKEY_CURRENT_CONFIG"},
-    {"HKCC", "HKEY_CURRENT_CONFIG"},
-};
-
-// The canonical name of a known root or short form; empty for any other root name.
-std::string_view knownRoot(std::string_view written) {
-  for (const auto& root : rootNames)
-    if (sameRegistryName(written, root.alias)) return root.name;
-  return {};
-}
-
 // The lines of a text, split at LF with one CR before each LF dropped; what follows the last LF
 // is a line too.
 class LineCursor {
@@ -420,159 +328,225 @@ ValueLine parseValueLine(std::string_view line, LineCursor& lines, bool version5
   return ValueLine::set;
 }
 
+const struct {
+  std::string_view alias;
+  std::string_view name;
+} rootNames[] = {
+    {"HKEY_CURRENT_USER", "HKEY_CURRENT_USER"},
+    {"HKCU", "HKEY_CURRENT_USER"},
+    {"HKEY_LOCAL_MACHINE", "HKEY_LOCAL_MACHINE"},
+    {"HKLM", "HKEY_LOCAL_MACHINE"},
+    {"HKEY_CLASSES_ROOT", "HKEY_CLASSES_ROOT"},
+    {"HKCR", "HKEY_CLASSES_ROOT"},
+    {"HKEY_USERS", "HKEY_USERS"},
+    {"HKU", "HKEY_USERS"},
+    {"HKEY_CURRENT_CONFIG", "HKEY_CURRENT_CONFIG"},
+    {"HKCC", "HKEY_CURRENT_CONFIG"},
+};
+
+// The canonical name of a known root as written, which a short form such as HKCU stands for
+// too; empty for any other root.
+std::string_view knownRoot(std::string_view written) {
+  for (const auto& root : rootNames)
+    if (sameRegistryName(written, root.alias)) return root.name;
+  return {};
+}
+
 // The key and value lines after the header, applied to a document one at a time. Keys are
-// found through a key tree and values through one hash set of (key, slot) pairs; a deleted key
-// (its root emptied) or value stays in place, marked, until finish() drops it, so that no
-// deletion moves the rest.
+// found by their paths in lower case, one map for each root: views into one text that holds
+// them all, so that a key line makes no string of its own for its name. A key deletion is only
+// noted with the number of its key line: a key stands when no deletion of its path or of a path
+// above it came after the line that made it. So a deletion never walks what lies below it, and the
+// keys that stand are picked out once, at the end.
 class DocumentParser {
  public:
-  DocumentParser(RegistryDocument& document, size_t expectedKeys)
-      : document_(document), values_(0, ValueHash{&document}, ValueSame{&document}) {
+  DocumentParser(RegistryDocument& document, std::string_view text, size_t expectedKeys)
+      : document_(document), expectedKeys_(expectedKeys) {
+    // Every path lowered is a part of the text, so the paths never need more room than the
+    // text: the views into them stay valid.
+    lowered_.reserve(text.size());
     document_.keys.reserve(expectedKeys);
     keys_.reserve(expectedKeys);
   }
 
+  // A line of the text, without its leading blanks, that begins with "[".
   void keyLine(std::string_view line);
   void valueLine(std::string_view line, LineCursor& lines);
-  // Drops what was deleted; the document is then complete, and `keys` (when not null) receives
-  // the tree of its keys.
-  void finish(RegistryKeyTree* keys);
+  // Drops what was deleted, keeping the order of the lines that made the keys.
+  void finish();
 
  private:
-  // A type no value line produces: the slot of a deleted value.
+  static constexpr size_t noKey = SIZE_MAX;
+  // A type no value line produces: the place of a deleted value.
   static constexpr int deletedValue = -1;
-  struct ValueRef {
-    uint32_t key;
-    uint32_t slot;
+  // What a key line under a root said of a path: the last key made there, and the number of
+  // the last line that deleted it (0: none).
+  struct Path {
+    size_t key = noKey;
+    size_t deleted = 0;
   };
-  struct ValueHash {
-    const RegistryDocument* document;
-    size_t operator()(const ValueRef& ref) const {
-      return foldedHash(document->keys[ref.key].values[ref.slot].name.view(), ref.key);
-    }
+  // The keys under one root, by their lowered paths.
+  struct Root {
+    explicit Root(std::pmr::memory_resource* memory) : paths(memory) {}
+    std::string_view name;  // canonical: the key that finds it in roots_
+    std::pmr::unordered_map<std::string_view, Path> paths;
+    bool deletions = false;  // a line deleted a path
   };
-  struct ValueSame {
-    const RegistryDocument* document;
-    bool operator()(const ValueRef& a, const ValueRef& b) const {
-      return a.key == b.key && sameRegistryName(document->keys[a.key].values[a.slot].name.view(),
-                                                document->keys[b.key].values[b.slot].name.view());
-    }
+  // Canonical root names as keys that a view of a name finds, which spares making a string
+  // for the root of every key line.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
   };
-
-  void deleteKey(int32_t key);
+  // What the parse knows of the document's key of the same place.
+  struct Key {
+    size_t made = 0;  // the number of the key line that made it; 0 once made anew after it
+    // The key's value names in lower case, to their place in its values; made with the key's
+    // first value.
+    std::unique_ptr<std::unordered_map<std::string, size_t>> slots;
+  };
+  Root& rootNamed(std::string_view written);
+  // Whether the key made by that line under the root at that lowered path is not deleted.
+  bool stands(const Root& root, std::string_view path, size_t made) const;
 
   RegistryDocument& document_;
-  RegistryKeyTree keys_;
-  std::unordered_set<ValueRef, ValueHash, ValueSame> values_;
-  int32_t current_ = RegistryKeyTree::noKey;  // the key the value lines belong to
-  std::string_view writtenRoot_;  // the root of the last key line as written, once one was,
-  std::string_view rootName_;     // and its canonical name
+  std::string lowered_;  // the key lines' paths, one after the other, in lower case
+  size_t expectedKeys_;
+  // The maps' nodes, next to each other and released at once with the parse.
+  std::pmr::monotonic_buffer_resource memory_;
+  std::unordered_map<std::string, Root, NameHash, std::equal_to<>> roots_;
+  std::string_view lastWritten_;  // the root of the last key line as written
+  Root* lastRoot_ = nullptr;      // and the root it named
+  std::vector<Key> keys_;
+  bool valuesDeleted_ = false;
+  size_t keyLines_ = 0;
+  size_t current_ = noKey;  // the key the value lines belong to
 };
 
+DocumentParser::Root& DocumentParser::rootNamed(std::string_view written) {
+  // Key lines mostly write the root of the line before them as it wrote it.
+  if (lastRoot_ && written == lastWritten_) return *lastRoot_;
+  lastWritten_ = written;
+  // A known root goes by its own name, any other by its name in upper case.
+  std::string_view known = knownRoot(written);
+  std::string other;
+  if (known.empty()) other = SharedString(written).uppered().str();
+  std::string_view name = known.empty() ? std::string_view(other) : known;
+  auto found = roots_.find(name);
+  if (found == roots_.end()) {
+    found = roots_.try_emplace(std::string(name), &memory_).first;
+    found->second.name = found->first;
+    // Files mostly keep their keys under one root.
+    if (roots_.size() == 1) found->second.paths.reserve(expectedKeys_);
+  }
+  lastRoot_ = &found->second;
+  return found->second;
+}
+
+bool DocumentParser::stands(const Root& root, std::string_view path, size_t made) const {
+  if (made == 0) return false;
+  if (!root.deletions) return true;
+  auto deletedAfter = [&](std::string_view above) {
+    auto found = root.paths.find(above);
+    return found != root.paths.end() && found->second.deleted > made;
+  };
+  // The root itself, every path above the key's, and its own.
+  if (deletedAfter({})) return false;
+  for (size_t at = path.find('\\'); at != std::string_view::npos; at = path.find('\\', at + 1))
+    if (deletedAfter(path.substr(0, at))) return false;
+  return path.empty() || !deletedAfter(path);
+}
+
 void DocumentParser::keyLine(std::string_view line) {
-  current_ = RegistryKeyTree::noKey;
+  current_ = noKey;
+  ++keyLines_;
   size_t close = line.rfind(']');
   if (close == std::string_view::npos) return;
   std::string_view inner = line.substr(1, close - 1);
   bool remove = !inner.empty() && inner[0] == '-';
   if (remove) inner.remove_prefix(1);
-  // The root ends at the first backslash. Key lines mostly repeat the root of the line before,
-  // which spares looking for it and for its canonical name again.
-  size_t rootEnd = writtenRoot_.size();
-  if (rootEnd == 0 || !inner.starts_with(writtenRoot_) ||
-      (inner.size() > rootEnd && inner[rootEnd] != '\\')) {
-    rootEnd = std::min(inner.find('\\'), inner.size());
-    if (rootEnd == 0) return;
-    writtenRoot_ = inner.substr(0, rootEnd);
-    rootName_ = document_.canonicalRoot(writtenRoot_);
-  }
+  size_t rootEnd = std::min(inner.find('\\'), inner.size());
+  if (rootEnd == 0) return;
+  Root& root = rootNamed(inner.substr(0, rootEnd));
   std::string_view path =
       registryKeyPath(rootEnd < inner.size() ? inner.substr(rootEnd + 1) : std::string_view());
-  std::string_view rootName = rootName_;
+  size_t start = lowered_.size();
+  lowered_.append(path);
+  std::transform(lowered_.begin() + static_cast<std::ptrdiff_t>(start), lowered_.end(),
+                 lowered_.begin() + static_cast<std::ptrdiff_t>(start), lowerChar);
+  std::string_view lowered = std::string_view(lowered_).substr(start);
+  Path& known = root.paths[lowered];
   if (remove) {
-    keys_.removeAtOrBelow(rootName, path, [this](int32_t key) { deleteKey(key); });
+    known.deleted = keyLines_;
+    root.deletions = true;
     return;
   }
-  int32_t added = static_cast<int32_t>(document_.keys.size());
-  int32_t found = keys_.add(rootName, path, added);
-  if (found == added) document_.keys.push_back({rootName, path, {}});
-  current_ = found;
+  if (known.key != noKey) {
+    if (stands(root, lowered, keys_[known.key].made)) {
+      current_ = known.key;
+      return;
+    }
+    keys_[known.key].made = 0;
+  }
+  known.key = keys_.size();
+  current_ = keys_.size();
+  keys_.emplace_back().made = keyLines_;
+  document_.keys.emplace_back(root.name, path);
 }
 
 void DocumentParser::valueLine(std::string_view line, LineCursor& lines) {
-  if (current_ == RegistryKeyTree::noKey) return;
+  if (current_ == noKey) return;
   RegistryValue value;
   ValueLine kind = parseValueLine(line, lines, document_.version5, value);
   if (kind == ValueLine::malformed) return;
-  // The value goes to the end of its key; when the key has one of that name already, the new
-  // one takes that one's place instead (and a deletion only finds it).
-  std::vector<RegistryValue>& values = document_.keys[static_cast<size_t>(current_)].values;
-  values.push_back(std::move(value));
-  ValueRef added{static_cast<uint32_t>(current_), static_cast<uint32_t>(values.size() - 1)};
-  if (kind == ValueLine::set) {
-    auto [present, inserted] = values_.insert(added);
-    if (inserted) return;
-    values[present->slot] = std::move(values.back());
-  } else if (auto present = values_.find(added); present != values_.end()) {
-    RegistryValue& deleted = values[present->slot];
-    values_.erase(present);
-    deleted = RegistryValue();
-    deleted.type = deletedValue;
+  // A value of a name the key has already takes that one's place; a deletion only finds it.
+  Key& key = keys_[current_];
+  std::vector<RegistryValue>& values = document_.keys[current_].values;
+  if (!key.slots) key.slots = std::make_unique<std::unordered_map<std::string, size_t>>();
+  std::string name = value.name.str();
+  std::transform(name.begin(), name.end(), name.begin(), lowerChar);
+  auto [found, added] = key.slots->try_emplace(std::move(name), values.size());
+  if (kind == ValueLine::remove) {
+    if (!added) {
+      values[found->second] = RegistryValue();
+      values[found->second].type = deletedValue;
+      valuesDeleted_ = true;
+    }
+    key.slots->erase(found);
+  } else if (!added) {
+    values[found->second] = std::move(value);
+  } else {
+    values.push_back(std::move(value));
   }
-  values.pop_back();
 }
 
-void DocumentParser::deleteKey(int32_t key) {
-  std::vector<RegistryValue>& values = document_.keys[static_cast<size_t>(key)].values;
-  for (size_t slot = 0; slot < values.size(); ++slot)
-    if (values[slot].type != deletedValue)
-      values_.erase(ValueRef{static_cast<uint32_t>(key), static_cast<uint32_t>(slot)});
-  std::vector<RegistryValue>().swap(values);
-  document_.keys[static_cast<size_t>(key)].root = {};
-}
-
-void DocumentParser::finish(RegistryKeyTree* keys) {
-  values_.clear();
+void DocumentParser::finish() {
   std::vector<RegistryKeyEntry>& entries = document_.keys;
-  std::vector<int32_t> renumbered(entries.size(), RegistryKeyTree::noKey);
+  if (valuesDeleted_)
+    for (RegistryKeyEntry& entry : entries)
+      std::erase_if(entry.values, [](const RegistryValue& v) { return v.type == deletedValue; });
+  if (std::all_of(roots_.begin(), roots_.end(),
+                  [](const auto& root) { return !root.second.deletions; }))
+    return;  // then no key was made anew either
   size_t kept = 0;
   for (size_t k = 0; k < entries.size(); ++k) {
-    if (entries[k].root.empty()) continue;
-    std::erase_if(entries[k].values, [](const RegistryValue& v) { return v.type == deletedValue; });
+    const Root& root = roots_.find(entries[k].root())->second;  // a canonical name
+    std::string path(entries[k].path());
+    std::transform(path.begin(), path.end(), path.begin(), lowerChar);
+    if (!stands(root, path, keys_[k].made)) continue;
     if (kept != k) entries[kept] = std::move(entries[k]);
-    renumbered[k] = static_cast<int32_t>(kept++);
+    ++kept;
   }
   entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
-  if (keys) {
-    // The numbers change only where keys were deleted.
-    if (kept != renumbered.size()) keys_.renumber(renumbered);
-    *keys = std::move(keys_);
-  }
-}
-
-// Walks from the top node through the root and each component of the path, `step` answering
-// the child of a node by name (or none).
-template <typename Step>
-uint32_t descend(std::string_view root, std::string_view path, uint32_t none, Step step) {
-  uint32_t node = step(0u, root);
-  if (node == none || path.empty()) return node;
-  for (size_t start = 0;;) {
-    size_t slash = path.find('\\', start);
-    node = step(node, path.substr(start, slash == std::string_view::npos ? std::string_view::npos
-                                                                         : slash - start));
-    if (node == none || slash == std::string_view::npos) return node;
-    start = slash + 1;
-  }
 }
 
 }  // namespace
 
 bool sameRegistryName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  if (a == b) return true;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lowerChar(a[i]) != lowerChar(b[i])) return false;
-  return true;
+  // Names mostly come in the same case: the byte comparison settles them at once.
+  return a == b || std::equal(a.begin(), a.end(), b.begin(),
+                              [](char x, char y) { return lowerChar(x) == lowerChar(y); });
 }
 
 std::string_view registryKeyPath(std::string_view path) {
@@ -580,53 +554,37 @@ std::string_view registryKeyPath(std::string_view path) {
   return path;
 }
 
-std::string_view RegistryDocument::canonicalRoot(std::string_view written) {
-  std::string_view known = knownRoot(written);
-  if (!known.empty()) return known;
-  if (!otherRoots) otherRoots = std::make_shared<std::set<std::string, std::less<>>>();
-  std::string upper = SharedString(written).uppered().str();
-  auto found = otherRoots->find(upper);
-  if (found == otherRoots->end()) found = otherRoots->insert(std::move(upper)).first;
-  return *found;
+RegistryKeyPlace findRegistryKey(const RegistryDocument& document, std::string_view root,
+                                 std::string_view path) {
+  RegistryKeyPlace place;
+  path = registryKeyPath(path);
+  for (size_t k = 0; k < document.keys.size(); ++k) {
+    const RegistryKeyEntry& key = document.keys[k];
+    std::string_view keyPath = key.path();
+    // The paths first: most keys differ from the one wanted in their length already.
+    if (sameRegistryName(keyPath, path)) {
+      if (sameRegistryName(key.root(), root)) place.key = static_cast<int32_t>(k);
+    } else if (path.empty() ? !keyPath.empty()
+                            : keyPath.size() > path.size() && keyPath[path.size()] == '\\' &&
+                                  sameRegistryName(keyPath.substr(0, path.size()), path)) {
+      if (sameRegistryName(key.root(), root)) place.subkeys = true;
+    }
+  }
+  return place;
 }
 
-std::string_view RegistryDocument::keepText(std::unique_ptr<char[]> text, size_t size) {
-  if (!texts) texts = std::make_shared<std::vector<std::unique_ptr<char[]>>>();
-  texts->push_back(std::move(text));
-  return std::string_view(texts->back().get(), size);
-}
-
-std::string_view RegistryDocument::keepText(std::string_view text) {
-  std::unique_ptr<char[]> copy(new char[text.size()]);
-  std::copy(text.begin(), text.end(), copy.get());
-  return keepText(std::move(copy), text.size());
-}
-
-bool parseRegistryDocument(std::string_view bytes, RegistryDocument& document,
-                           RegistryKeyTree* keys) {
-  std::unique_ptr<char[]> copy(new char[bytes.size()]);
-  std::copy(bytes.begin(), bytes.end(), copy.get());
-  return parseRegistryDocument(std::move(copy), bytes.size(), document, keys);
-}
-
-bool parseRegistryDocument(std::unique_ptr<char[]> bytes, size_t size, RegistryDocument& document,
-                           RegistryKeyTree* keys) {
+bool parseRegistryDocument(std::string_view bytes, RegistryDocument& document) {
   document = RegistryDocument();
-  // The keys' paths view the text, which the document keeps: for a UTF-16 file its UTF-8 text
-  // in place of the bytes.
-  std::string_view text(bytes.get(), size);
+  std::string decoded;
+  std::string_view text = bytes;
   if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xFF &&
       static_cast<unsigned char>(text[1]) == 0xFE) {
     document.utf16 = true;
-    std::string decoded = utf16ToUtf8(text.substr(2));
-    bytes.reset();
-    text = document.keepText(decoded);
-  } else {
-    text = document.keepText(std::move(bytes), size);
-    if (text.starts_with("\xEF\xBB\xBF")) {
-      document.utf8Bom = true;
-      text.remove_prefix(3);
-    }
+    decoded = utf16ToUtf8(text.substr(2));
+    text = decoded;
+  } else if (text.starts_with("\xEF\xBB\xBF")) {
+    document.utf8Bom = true;
+    text.remove_prefix(3);
   }
 
   LineCursor lines(text);
@@ -647,7 +605,7 @@ bool parseRegistryDocument(std::unique_ptr<char[]> bytes, size_t size, RegistryD
   size_t keyLines = 0;
   for (size_t at = text.find("\n["); at != std::string_view::npos; at = text.find("\n[", at + 2))
     ++keyLines;
-  DocumentParser parser(document, std::min(keyLines, text.size() / 8));
+  DocumentParser parser(document, text, keyLines);
   while (lines.next(line)) {
     line = trimLeft(line);
     if (line.empty() || line[0] == ';') continue;
@@ -656,7 +614,7 @@ bool parseRegistryDocument(std::unique_ptr<char[]> bytes, size_t size, RegistryD
     else if (line[0] == '"' || line[0] == '@')
       parser.valueLine(line, lines);
   }
-  parser.finish(keys);
+  parser.finish();
   return true;
 }
 
@@ -665,11 +623,7 @@ std::string formatRegistryDocument(const RegistryDocument& document) {
   text += "\r\n";
   for (const RegistryKeyEntry& key : document.keys) {
     text += "\r\n[";
-    text += key.root;
-    if (!key.path.empty()) {
-      text += '\\';
-      text += key.path;
-    }
+    text += key.name;
     text += "]\r\n";
     for (const RegistryValue& value : key.values) {
       text += formatValue(value, document.version5);
@@ -679,163 +633,4 @@ std::string formatRegistryDocument(const RegistryDocument& document) {
   if (document.utf16) return "\xFF\xFE" + utf8ToUtf16(text);
   if (document.utf8Bom) return "\xEF\xBB\xBF" + text;
   return text;
-}
-
-// ---- The key tree
-
-uint32_t RegistryKeyTree::findChild(uint32_t parent, std::string_view name, uint32_t hash) const {
-  if (slots_.empty()) return none;
-  size_t mask = slots_.size() - 1;
-  for (size_t at = hash & mask;; at = (at + 1) & mask) {
-    uint32_t node = slots_[at];
-    if (node == none) return none;
-    if (node != deletedSlot && nodes_[node].hash == hash && nodes_[node].parent == parent &&
-        sameRegistryName(this->name(node), name))
-      return node;
-  }
-}
-
-uint32_t RegistryKeyTree::lookup(std::string_view root, std::string_view path) const {
-  return descend(root, path, none, [this](uint32_t parent, std::string_view name) {
-    return findChild(parent, name, static_cast<uint32_t>(foldedHash(name, parent)));
-  });
-}
-
-void RegistryKeyTree::insertSlot(uint32_t node) {
-  if ((usedSlots_ + 1) * 2 > slots_.size()) {
-    // Rebuilt with room for four times the nodes held, which also drops the deletion marks.
-    std::vector<uint32_t> held;
-    for (uint32_t n : slots_)
-      if (n != none && n != deletedSlot) held.push_back(n);
-    held.push_back(node);
-    size_t size = 16;
-    while (size < 4 * held.size()) size *= 2;
-    slots_.assign(size, none);
-    usedSlots_ = held.size();
-    for (uint32_t n : held) {
-      size_t at = nodes_[n].hash & (size - 1);
-      while (slots_[at] != none) at = (at + 1) & (size - 1);
-      slots_[at] = n;
-    }
-    return;
-  }
-  size_t mask = slots_.size() - 1;
-  size_t at = nodes_[node].hash & mask;
-  while (slots_[at] != none && slots_[at] != deletedSlot) at = (at + 1) & mask;
-  if (slots_[at] == none) ++usedSlots_;
-  slots_[at] = node;
-}
-
-uint32_t RegistryKeyTree::child(uint32_t parent, std::string_view name) {
-  uint32_t hash = static_cast<uint32_t>(foldedHash(name, parent));
-  uint32_t found = findChild(parent, name, hash);
-  if (found != none) return found;
-  uint32_t node = static_cast<uint32_t>(nodes_.size());
-  Node added;
-  added.nameStart = names_.size();
-  added.nameLength = static_cast<uint32_t>(name.size());
-  added.hash = hash;
-  added.parent = parent;
-  added.next = nodes_[parent].first;
-  names_ += name;
-  if (added.next != none) nodes_[added.next].prior = node;
-  nodes_[parent].first = node;
-  nodes_.push_back(added);
-  insertSlot(node);
-  return node;
-}
-
-void RegistryKeyTree::detach(uint32_t node) {
-  size_t mask = slots_.size() - 1;
-  size_t at = nodes_[node].hash & mask;
-  while (slots_[at] != node) at = (at + 1) & mask;
-  slots_[at] = deletedSlot;
-  Node& gone = nodes_[node];
-  if (gone.prior != none)
-    nodes_[gone.prior].next = gone.next;
-  else
-    nodes_[gone.parent].first = gone.next;
-  if (gone.next != none) nodes_[gone.next].prior = gone.prior;
-  gone.next = gone.prior = none;
-}
-
-int32_t RegistryKeyTree::find(std::string_view root, std::string_view path) const {
-  uint32_t node = lookup(root, path);
-  return node == none ? noKey : nodes_[node].key;
-}
-
-bool RegistryKeyTree::hasKeyBelow(std::string_view root, std::string_view path) const {
-  // Every node in the tree has a key at it or below it, so any child will do.
-  uint32_t node = lookup(root, path);
-  return node != none && nodes_[node].first != none;
-}
-
-int32_t RegistryKeyTree::add(std::string_view root, std::string_view path, int32_t key) {
-  // Keys mostly follow each other in order, sharing their first components with the key added
-  // before: the walk starts below the components written the same way as that key's.
-  size_t common = commonPrefix(path, walkedPath_);
-  size_t depth = 0;  // components walked, the root counting as the first
-  size_t start = 0;  // where the next component of the path begins
-  if (!walked_.empty() && root == walkedRoot_) {
-    depth = 1;
-    while (!path.empty() && start <= path.size() && depth < walked_.size()) {
-      size_t end = walked_[depth].end;
-      // A component that ends where the two paths part is shared when this one ends there too.
-      if (end > common || (end == common && end < path.size() && path[end] != '\\')) break;
-      ++depth;
-      start = end + 1;
-    }
-  } else {
-    walkedRoot_ = root;
-  }
-  walked_.resize(depth);
-  if (depth == 0) walked_.push_back({child(0, root), 0});
-  uint32_t node = walked_.back().node;
-  while (!path.empty() && start <= path.size()) {
-    size_t end = std::min(path.find('\\', start), path.size());
-    node = child(node, path.substr(start, end - start));
-    walked_.push_back({node, end});
-    start = end + 1;
-  }
-  walkedPath_.resize(common);
-  walkedPath_.append(path.substr(common));
-  if (nodes_[node].key == noKey) nodes_[node].key = key;
-  return nodes_[node].key;
-}
-
-void RegistryKeyTree::removeAtOrBelow(std::string_view root, std::string_view path,
-                                      const std::function<void(int32_t)>& removed) {
-  uint32_t top = lookup(root, path);
-  if (top == none) return;
-  walked_.clear();
-  uint32_t parent = nodes_[top].parent;
-  std::vector<uint32_t> pending = {top};
-  while (!pending.empty()) {
-    uint32_t node = pending.back();
-    pending.pop_back();
-    if (nodes_[node].key != noKey) removed(nodes_[node].key);
-    for (uint32_t c = nodes_[node].first; c != none; c = nodes_[c].next) pending.push_back(c);
-    detach(node);
-  }
-  // Ancestors left with neither a key nor children go too, so that every node keeps a key at
-  // it or below it.
-  while (parent != 0 && nodes_[parent].key == noKey && nodes_[parent].first == none) {
-    uint32_t above = nodes_[parent].parent;
-    detach(parent);
-    parent = above;
-  }
-}
-
-void RegistryKeyTree::reserve(size_t nodes) {
-  nodes_.reserve(nodes + 1);
-  if (usedSlots_ == 0) {
-    size_t size = 16;
-    while (size < 2 * (nodes + 1)) size *= 2;
-    slots_.assign(size, none);
-  }
-}
-
-void RegistryKeyTree::renumber(const std::vector<int32_t>& renumbered) {
-  for (Node& node : nodes_)
-    if (node.key != noKey) node.key = renumbered[static_cast<size_t>(node.key)];
 }

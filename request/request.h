@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/shared_string.h"
-#include "request/dispatch.h"
+#include "request/operation_code.h"
 
 struct Request {
   SharedString data;        // decoded request data (POST body or the variable POST)

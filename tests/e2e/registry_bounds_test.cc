@@ -39,11 +39,16 @@ std::string numbered(const char* pattern, int count) {
 struct Shape {
   const char* name;
   std::function<std::string(int)> lines;  // the file's body for a count
+  // Held to the memory bound too. A root of its own for every key line holds a table of its
+  // own, more than its short line: such a file is held to the time bound only.
+  bool memoryBound = true;
 };
 
 const Shape shapes[] = {
     {"key lines",
      [](int n) { return numbered("[HKEY_CURRENT_USER\\Software\\Filler\\K%06d]\r\n", n); }},
+    {"key lines under roots of their own",
+     [](int n) { return numbered("[R%06d\\Software]\r\n", n); }, false},
     {"values of one key",
      [](int n) {
        return "[HKEY_CURRENT_USER\\Software\\Filler]\r\n" + numbered("\"V%06d\"=\"text\"\r\n", n);
@@ -170,6 +175,7 @@ TEST_F(RegistryBounds, MemoryIsASmallMultipleOfTheFile) {
   const double multiple = 16;
   std::string tiny = writeRegistry("tiny.reg", "");
   for (const Shape& shape : shapes) {
+    if (!shape.memoryBound) continue;
     std::string registry = writeRegistry("large.reg", shape.lines(300'000));
     // The tiny run beside the large one, so that both share the same amount of this process,
     // made as small as it goes.

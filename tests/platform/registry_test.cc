@@ -1,5 +1,5 @@
 // The registry stand-in: export files in their encodings, lookups, buffer limits, expansion,
-// the file read once, the key tree, and the whole-file rewrite.
+// the file read once, finding keys and what lies below them, and the whole-file rewrite.
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
@@ -337,8 +337,8 @@ TEST(RegistryWrite, CreatesRewritesAndKeepsWhatItDoesNotTouch) {
   EXPECT_TRUE(after.utf16);
   ASSERT_EQ(after.keys.size(), before.keys.size() + 1);
   for (size_t k = 0; k < before.keys.size(); ++k) {
-    EXPECT_EQ(after.keys[k].root, before.keys[k].root);
-    EXPECT_EQ(after.keys[k].path, before.keys[k].path);
+    EXPECT_EQ(after.keys[k].root(), before.keys[k].root());
+    EXPECT_EQ(after.keys[k].path(), before.keys[k].path());
     ASSERT_EQ(after.keys[k].values.size(), before.keys[k].values.size());
     for (size_t v = 0; v < before.keys[k].values.size(); ++v) {
       EXPECT_EQ(after.keys[k].values[v].name, before.keys[k].values[v].name);
@@ -364,7 +364,7 @@ TEST(RegistryWrite, CreatesRewritesAndKeepsWhatItDoesNotTouch) {
 
 TEST(RegistryWrite, FormatsAndReadsBackEveryKind) {
   RegistryDocument document;
-  document.keys.push_back({"HKEY_CURRENT_USER", "A\\B", {}});
+  document.keys.emplace_back("HKEY_CURRENT_USER", "A\\B");
   auto& values = document.keys[0].values;
   values.push_back({"", registryString, std::string("default\0", 8)});
   values.push_back({"with \"quotes\" \\", registryString, std::string("x\\\"y\0", 5)});
@@ -421,7 +421,7 @@ TEST(RegistryWrite, DeletesAndRefusals) {
   ASSERT_TRUE(parseRegistryDocument(readFile(path), document));
   EXPECT_FALSE(document.version5);
   ASSERT_EQ(document.keys.size(), 1u);
-  EXPECT_EQ(document.keys[0].root, "HKEY_LOCAL_MACHINE");
+  EXPECT_EQ(document.keys[0].root(), "HKEY_LOCAL_MACHINE");
 
   // A file that is no export file is never overwritten.
   writeFile(path, "precious notes\n");
@@ -568,26 +568,25 @@ TEST(RegistryFile, KeyAndValueLinesMeanWhatTheyMeanInOrder) {
     }
     SCOPED_TRACE(text);
     RegistryDocument parsed;
-    RegistryKeyTree tree;
-    ASSERT_TRUE(parseRegistryDocument(text, parsed, &tree));
+    ASSERT_TRUE(parseRegistryDocument(text, parsed));
     // A copy keeps its roots' names when the original is gone.
     RegistryDocument document = parsed;
     parsed = RegistryDocument();
     ASSERT_EQ(document.keys.size(), model.size());
     for (size_t k = 0; k < model.size(); ++k) {
-      EXPECT_EQ(document.keys[k].root, model[k].root);
-      EXPECT_EQ(document.keys[k].path, model[k].path);
+      EXPECT_EQ(document.keys[k].root(), model[k].root);
+      EXPECT_EQ(document.keys[k].path(), model[k].path);
       ASSERT_EQ(document.keys[k].values.size(), model[k].values.size());
       for (size_t v = 0; v < model[k].values.size(); ++v) {
         EXPECT_EQ(document.keys[k].values[v].name, model[k].values[v].first);
         EXPECT_EQ(document.keys[k].values[v].data, model[k].values[v].second + '\0');
       }
     }
-    // The tree finds each key by its number, and knows which paths have keys below them.
+    // Each key is found by its number, and the paths with keys below them are known.
     for (const char* root : {"HKEY_CURRENT_USER", "hkey_local_machine", "other"}) {
       for (const std::string& path : paths) {
         std::string wanted(registryKeyPath(path));
-        int32_t expected = RegistryKeyTree::noKey;
+        int32_t expected = -1;
         bool below = false;
         for (size_t k = 0; k < model.size(); ++k) {
           if (!sameName(model[k].root, root)) continue;
@@ -595,8 +594,9 @@ TEST(RegistryFile, KeyAndValueLinesMeanWhatTheyMeanInOrder) {
           below =
               below || (model[k].path.size() > wanted.size() && atOrBelow(model[k].path, wanted));
         }
-        EXPECT_EQ(tree.find(root, wanted), expected) << root << "\\" << wanted;
-        EXPECT_EQ(tree.hasKeyBelow(root, wanted), below) << root << "\\" << wanted;
+        RegistryKeyPlace place = findRegistryKey(document, root, wanted);
+        EXPECT_EQ(place.key, expected) << root << "\\" << wanted;
+        EXPECT_EQ(place.subkeys, below) << root << "\\" << wanted;
       }
     }
   }
@@ -612,12 +612,13 @@ TEST(RegistryFile, RootsThatBeginOneAnotherStayApart) {
       {"HKEY_CURRENT_USER", "a"}, {"HKCUX", "b"},   {"HKEY_CURRENT_USER", ""}, {"HKCUX", ""},
       {"HKEY_CURRENT_USER", "c"}, {"HKCUX", "b\\c"}};
   RegistryDocument document;
-  RegistryKeyTree tree;
-  ASSERT_TRUE(parseRegistryDocument(text, document, &tree));
+  ASSERT_TRUE(parseRegistryDocument(text, document));
   ASSERT_EQ(document.keys.size(), std::size(expected));
   for (size_t k = 0; k < std::size(expected); ++k) {
-    EXPECT_EQ(document.keys[k].root, expected[k].first) << k;
-    EXPECT_EQ(document.keys[k].path, expected[k].second) << k;
-    EXPECT_EQ(tree.find(expected[k].first, expected[k].second), static_cast<int32_t>(k)) << k;
+    EXPECT_EQ(document.keys[k].root(), expected[k].first) << k;
+    EXPECT_EQ(document.keys[k].path(), expected[k].second) << k;
+    EXPECT_EQ(findRegistryKey(document, expected[k].first, expected[k].second).key,
+              static_cast<int32_t>(k))
+        << k;
   }
 }

@@ -1,9 +1,7 @@
-// The operation table: op words to codes, and codes to handlers.
+// The operation table's words: op words to the codes the dispatch switches on.
 #pragma once
 
 #include "platform/shared_string.h"
-
-struct Request;
 
 // The number that the operation table gives an op word.
 using OperationCode = int;
@@ -26,6 +24,3 @@ constexpr OperationCode opPdf = 37;
 
 // The operation code of an op word.
 OperationCode operationCode(const SharedString& opWord);
-
-// Calls the handler of the request's op code, or makes message 5 with target "content".
-void dispatchOperation(Request& request);

@@ -1,5 +1,5 @@
-// The operation table: op words to codes, and codes to handlers.
-#include "request/dispatch.h"
+// The dispatch table: one row per operation that has a handler.
+#include "server/dispatch.h"
 
 #include "pages/check_member.h"
 #include "pages/expand.h"
@@ -15,26 +15,6 @@
 
 namespace {
 
-struct ExactOpWord {
-  const char* word;
-  OperationCode code;
-};
-
-const ExactOpWord exactOpWords[] = {
-    {"c", opCheckMember},
-    {"contract", opContract},
-    {"logon", opLogon},
-    {"open", opOpen},
-    {"select", opSelect},
-    {"show", opShow},
-    {"showimg", opShowImage},
-    {"qcf", opProjectFile},
-    {"browse", opBrowse},
-    {"copyprj", opCopyProject},
-    {"installtutorialfiles", opInstallTutorialFiles},
-    {"pdf", opPdf},
-};
-
 using Handler = void (*)(Request&);
 
 struct Operation {
@@ -42,7 +22,6 @@ struct Operation {
   Handler handler;
 };
 
-// One row per operation that has a handler.
 const Operation operations[] = {
     {opPdf, handlePdf},
     {opShowImage, handleShowImage},
@@ -57,17 +36,6 @@ const Operation operations[] = {
 };
 
 }  // namespace
-
-OperationCode operationCode(const SharedString& opWord) {
-  SharedString word = lowerCopy(opWord);
-  for (const ExactOpWord& exact : exactOpWords)
-    if (word == exact.word) return exact.code;
-  if (word.startsWith("expand")) return opExpand;
-  if (word.startsWith("extract")) return opExtract;
-  // "reframe" counts only after the first letter of one of the op words that can carry it.
-  if (word.contains("reframe") && SharedString("bceilopr").contains(word.at(1))) return opReframe;
-  return opUnknown;
-}
 
 void dispatchOperation(Request& request) {
   for (const Operation& operation : operations) {

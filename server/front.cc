@@ -1,5 +1,5 @@
 // processRequest, the response step and main's run.
-#include "request/front.h"
+#include "server/front.h"
 
 #include <algorithm>
 #include <string>
@@ -7,11 +7,9 @@
 
 #include "config/config.h"
 #include "platform/console.h"
+#include "request/front.h"
 #include "request/request.h"
-
-int argCount = 0;
-char** argValues = nullptr;
-int exitStatus = 0;
+#include "server/dispatch.h"
 
 namespace {
 
@@ -36,28 +34,6 @@ SharedString readPostBody() {
 }
 
 }  // namespace
-
-void urlDecode(SharedString& text) {
-  text.replace("%25", "#@25;");
-  // One pass into a new text: replacing each escape in place would make a long body of escapes
-  // take quadratic time. A decoded byte is never "%" here, so the search for the next "%" after
-  // a decoded escape starts right behind it, as it would in place.
-  const std::string& in = text.str();
-  std::string out;
-  out.reserve(in.size());
-  for (size_t i = 0; i < in.size(); ++i) {
-    int byte = -1;
-    if (in[i] == '%' && i + 2 < in.size()) byte = SharedString::hexPair(in[i + 1], in[i + 2]);
-    if (byte < 0) {
-      out += in[i];
-      continue;
-    }
-    out += static_cast<char>(byte);
-    i += 2;
-  }
-  text = SharedString(std::move(out));
-  text.replace("#@25;", "%");
-}
 
 SharedString processRequest() {
   SharedString method = getEnvString("REQUEST_METHOD");

@@ -1,4 +1,4 @@
 // The program's entry point.
-#include "request/front.h"
+#include "server/front.h"
 
 int main(int argc, char** argv) { return runProgram(argc, argv); }
