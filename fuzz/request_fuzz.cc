@@ -15,6 +15,7 @@
 #include "pages/tree_rows.h"
 #include "request/front.h"
 #include "request/request.h"
+#include "server/front.h"
 
 namespace {
 
