@@ -13,11 +13,13 @@
 // itself (a tree that follows its page, a banner that follows its tree) changes the current
 // entry. Each entry records the page of every frame: its address, its referring page and the key
 // under which its text is kept in the session's storage. On going back or forward the browser
-// changes only the address of a frame's entry, and only of the frame whose entry it changes: the
+// changes only the address of the frames whose entries differ, and leaves their documents: the
 // script then shows each frame's page of the entry that is now current from its kept text,
 // without asking the server; a page that the browser loaded itself, or whose text is gone, is
-// fetched again with the referring page it had. The window's own entry keeps the current record
-// too, so that reloading the window brings its frames back to the same pages.
+// fetched again with the referring page it had. A frameset page's own entries cannot serve:
+// Chromium loads a frameset page again on going back or forward between them. The window's own
+// entry keeps the current record too, so that reloading the window brings its frames back to the
+// same pages.
 (function () {
   // The page that each frame shows, or is about to show: {url, referrer, text, post}, `text`
   // being the key of its kept text (empty when none is kept) and `post` marking the answer to a
