@@ -363,9 +363,9 @@ const walk = [
 ];
 
 // Waits until the frames show the step of the walk (the tree and banner that follow a page come
-// a second or two after it), then answers what they show.
+// a second or two after it), then answers what they show. The limit only guards against a hang.
 async function reachStep(page, want, what) {
-  const end = Date.now() + 10000;
+  const end = Date.now() + 30000;
   for (;;) {
     const seen = await framesSeen(page);
     if (seen.content?.heading === want.content && seen.banner?.heading === `Quenterra C++ ${want.banner}` &&
@@ -399,7 +399,8 @@ describe('Back, Forward and Reload in the frames', { concurrency: true }, () => 
       // and 2 show the pages of Back 2 and 1 again.
       const actions = [
         ['open', () => page.goto(`${own.base}/`), 0, 0],
-        ...walk.slice(1).map((want, i) => [want.step, () => clickIn(page, want.click[0], `a:text-is("${want.click[1]}")`), i + 1, 0]),
+        ...walk.slice(1).map((want, i) =>
+          [want.step, () => clickIn(page, want.click[0], `a:text-is("${want.click[1]}")`), i + 1, 0]),
         ['Back 1', () => page.evaluate(() => history.back()), 2, 1300],
         ['Back 2', () => page.evaluate(() => history.back()), 1, 1300],
         ['Back 3', () => page.evaluate(() => history.back()), 0, 0],
@@ -423,24 +424,33 @@ describe('Back, Forward and Reload in the frames', { concurrency: true }, () => 
       await page.screenshot({ path: path.join(artifacts, `history-${width}x${height}.png`) });
 
       // The program's runs of each action: the walk runs it once for each page it shows; going
-      // back and forward runs it only for a page that the browser loaded itself at the start
-      // (which the script fetches again, once); a reload runs it for the frameset and its frames.
-      const runsOf = async (n) => requested(await logBetween(`frames-${n}`,
-                                                             n + 1 < actions.length ? `frames-${n + 1}` : 'frames-end', own))
-        .filter((url) => url.startsWith(programPath) && !/\/images\//.test(url));
-      const address = (url) => new URL(withoutFragment(url)).pathname;
-      const [start, , , last] = seenAt;
-      const opening = sorted([`${db}/${types[0][1]}`, ...[start.nav, start.content, start.banner].map((f) => address(f.url))]);
-      const expected = [
-        opening,
-        ...[1, 2, 3].map((step) => sorted([seenAt[step].content.url, seenAt[step].nav.url,
-                                           ...(step === 3 ? [last.banner.url] : [])].map(address))),
-        [address(start.banner.url)], [], sorted([address(start.nav.url), address(start.content.url)]),
-        [], [], [],
-        opening,
-      ];
+      // back and forward runs it only for a page that the browser loaded itself at the start,
+      // which the script fetches again once; a reload runs it for the frameset and its frames.
+      const runsOf = async (n) => {
+        const next = n + 1 < actions.length ? `frames-${n + 1}` : 'frames-end';
+        return requested(await logBetween(`frames-${n}`, next, own))
+          .filter((url) => url.startsWith(programPath) && !/\/images\//.test(url));
+      };
+      const pagesOf = (step, ...frames) => frames.map((name) => new URL(withoutFragment(seenAt[step][name].url)).pathname);
+      const opening = [`${db}/${types[0][1]}`, ...pagesOf(0, 'nav', 'content', 'banner')];
+      const expected = {
+        'open': opening,
+        // A click: its page, the tree that follows it, and at a page of another type the banner
+        // that follows the tree.
+        [walk[1].step]: pagesOf(1, 'content', 'nav'),
+        [walk[2].step]: pagesOf(2, 'content', 'nav'),
+        [walk[3].step]: pagesOf(3, 'content', 'nav', 'banner'),
+        // Back to Build settings under the Tasks banner, and then to the start page with its tree.
+        'Back 1': pagesOf(0, 'banner'),
+        'Back 2': [],
+        'Back 3': pagesOf(0, 'nav', 'content'),
+        'Forward 1': [],
+        'Forward 2': [],
+        'Forward 3': [],
+        'Reload': opening,
+      };
       for (const [n, [what]] of actions.entries())
-        assert.deepEqual(sorted(await runsOf(n)), expected[n], `the program's runs for ${what}`);
+        assert.deepEqual(sorted(await runsOf(n)), sorted(expected[what]), `the program's runs for ${what}`);
       assert.deepEqual(page.problems, []);
       await page.context().close();
     });
