@@ -37,9 +37,13 @@
   // Counts the traversals: an answer fetched for a click before one is dropped.
   var traversals = 0;
   // The record of the current entry: its number (entries made later have higher numbers) and the
-  // page of each frame. A reloaded window starts from the record that its own entry kept, and
-  // brings each frame back to its page once the frame has loaded.
-  var kept = history.state && history.state.frameTargets ? history.state : null;
+  // page of each frame. A window reloaded, or loaded again on going back or forward, starts from
+  // the record that its own entry kept, and brings each frame back to its page once the frame
+  // has loaded. Opening the window's address anew opens its start page, though Chromium keeps
+  // the entry's state when the address is the one shown.
+  var arrival = performance.getEntriesByType && performance.getEntriesByType("navigation")[0];
+  var kept = history.state && history.state.frameTargets && arrival &&
+             (arrival.type === "reload" || arrival.type === "back_forward") ? history.state : null;
   var current = kept ? {step: kept.frameTargetsStep, frames: copy(kept.frameTargets),
                         owner: kept.frameTargetsOwner}
                      : {step: newStep(), frames: {}, owner: ""};

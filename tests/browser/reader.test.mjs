@@ -390,7 +390,7 @@ describe('Back, Forward and Reload in the frames', { concurrency: true }, () => 
   after(() => servers.forEach((s) => s.stop()));
 
   for (const [index, [width, height]] of [[800, 600], [1280, 800], [1920, 1080]].entries()) {
-    test(`at ${width}x${height} Back and Forward show each step's pages in every frame, and Reload keeps the last`, async () => {
+    test(`at ${width}x${height} Back and Forward show each step's pages in every frame, Reload keeps the last, the address opens the start`, async () => {
       const own = servers[index];
       const page = await readerPage(width, height);
       // Each action: what it does, the step of the walk that it shows, and how long to wait on
@@ -408,6 +408,8 @@ describe('Back, Forward and Reload in the frames', { concurrency: true }, () => 
         ['Forward 2', () => page.evaluate(() => history.forward()), 2, 0],
         ['Forward 3', () => page.evaluate(() => history.forward()), 3, 1300],
         ['Reload', () => page.reload(), 3, 1300],
+        // The address that the window shows, opened anew, brings the start page.
+        ['the start address', () => page.goto(`${own.base}${db}/${types[0][1]}`), 0, 0],
       ];
       const seenAt = [];
       for (const [n, [what, act, step, settle]] of actions.entries()) {
@@ -419,9 +421,9 @@ describe('Back, Forward and Reload in the frames', { concurrency: true }, () => 
         // The same pages under the same addresses as when the walk came there.
         if (seenAt[step]) assert.deepEqual(await framesSeen(page), seenAt[step], what);
         else seenAt[step] = await framesSeen(page);
+        if (what === 'Reload') await page.screenshot({ path: path.join(artifacts, `history-${width}x${height}.png`) });
       }
       await markLog('frames-end', own);
-      await page.screenshot({ path: path.join(artifacts, `history-${width}x${height}.png`) });
 
       // The program's runs of each action: the walk runs it once for each page it shows; going
       // back and forward runs it only for a page that the browser loaded itself at the start,
@@ -448,6 +450,7 @@ describe('Back, Forward and Reload in the frames', { concurrency: true }, () => 
         'Forward 2': [],
         'Forward 3': [],
         'Reload': opening,
+        'the start address': opening,
       };
       for (const [n, [what]] of actions.entries())
         assert.deepEqual(sorted(await runsOf(n)), sorted(expected[what]), `the program's runs for ${what}`);
