@@ -32,6 +32,8 @@
   // The frames whose page on its way is a new entry that the browser loads, which gets its
   // record once the page has loaded.
   var stamp = {};
+  // For each frame, the address of a jump within its page that is under way.
+  var jumping = {};
   // Addresses whose next navigation in a frame goes ahead as the browser does it.
   var released = {};
   // Counts the traversals: an answer fetched for a click before one is dropped.
@@ -372,6 +374,11 @@
       delete released[url];
       return;
     }
+    if (event.hashChange) {
+      // A jump within the page: a new entry of the frame, which gets its record once it is made.
+      if (event.navigationType === "push") jumping[frame.name] = url;
+      return;
+    }
     var destination = new URL(url);
     if (!event.cancelable || event.navigationType === "traverse" || event.downloadRequest !== null ||
         event.destination.sameDocument || destination.origin !== location.origin ||
@@ -491,8 +498,21 @@
       if (!win.frameTargetsStopped) styleTreePage(win.document);
     }
     win.navigation.addEventListener("navigate", function (event) { onNavigate(frame, win, event); });
-    // Going back or forward within the frame's entries.
-    win.addEventListener("popstate", settleSoon);
+    // Going back or forward within the frame's entries, or a jump within its page.
+    win.addEventListener("popstate", function () {
+      if (jumping[name] !== win.location.href || !shown[name]) {
+        settleSoon();
+        return;
+      }
+      delete jumping[name];
+      var page = {url: win.location.href, referrer: shown[name].referrer, text: shown[name].text};
+      if (shown[name].post) page.post = true;
+      shown[name] = page;
+      current = {step: newStep(), frames: copy(current.frames), owner: name};
+      current.frames[name] = page;
+      win.history.replaceState(entryState(), "");
+      history.replaceState(entryState(), "");
+    });
   }
 
   document.addEventListener("load", function (event) {

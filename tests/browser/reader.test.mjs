@@ -459,3 +459,27 @@ describe('Back, Forward and Reload in the frames', { concurrency: true }, () => 
     });
   }
 });
+
+test('a jump within a page is an entry of its own, which Back and Forward pass without asking the server', async () => {
+  const page = await readerPage();
+  await page.goto(`${server.base}/`);
+  await reachStep(page, walk[0], 'open');
+  await clickIn(page, 'nav', 'a:text-is("Building and running")');
+  const before = await reachStep(page, walk[1], walk[1].step);
+  await markLog('jump');
+  // A link to an anchor of the page, as the script of a page would follow it.
+  await page.evaluate(() => { window.frames.content.location.hash = 'steps'; });
+  await page.waitForFunction(() => window.frames.content.location.hash === '#steps');
+  const jumped = { ...before, content: { ...before.content, url: `${before.content.url}#steps` } };
+  for (const [what, act, want] of [['Back', () => history.back(), before], ['Forward', () => history.forward(), jumped]]) {
+    await page.evaluate(act);
+    await page.waitForFunction((url) => window.frames.content.location.href === url, want.content.url);
+    await new Promise((r) => setTimeout(r, 300));
+    assert.deepEqual(await reachStep(page, walk[1], what), want, what);
+  }
+  await markLog('jump-end');
+  const runs = requested(await logBetween('jump', 'jump-end')).filter((url) => url.startsWith(programPath));
+  assert.deepEqual(runs, []);
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
+});
