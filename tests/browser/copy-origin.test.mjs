@@ -1,6 +1,7 @@
 // The project copy from the browser: a copy form that a page of another site posts to the
 // documentation server is refused, while the server's own form copies through its confirmation
-// page. The other site is a second lighttpd on another port.
+// page, and going back and forward through its pages posts nothing again. The other site is a
+// second lighttpd on another port.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -50,6 +51,7 @@ test('a copy form posted from a page of another site is refused', async () => {
 test("the server's own copy form copies through its confirmation page", async () => {
   const page = await browser.newPage();
   const target = path.join(scratch, 'own');
+  await fetch(`${server.base}/log-mark-own`);
   await page.goto(`${server.base}${programPath}/hlp/qncpp/Reframes/0/samples/about.htm`);
   const content = () => page.frame({ name: 'content' });
   await page.waitForFunction(() => window.frames.content?.document.querySelector('h1'));
@@ -62,5 +64,21 @@ test("the server's own copy form copies through its confirmation page", async ()
   await content().locator('button:text-is("Create")').click();
   await page.waitForFunction(() => /Project copied/.test(window.frames.content?.document.body?.innerText));
   assert.ok(existsSync(path.join(target, 'hello.cpp')), 'the project was copied');
+
+  // Going back shows the confirmation page and the form again without posting anything again.
+  await page.evaluate(() => history.back());
+  await page.waitForFunction(() => /Create directory\?/.test(window.frames.content?.document.body?.innerText));
+  await page.evaluate(() => history.back());
+  await page.waitForFunction(() => window.frames.content?.document.querySelector('input[name=targetdir]'));
+  await page.evaluate(() => history.forward());
+  await page.waitForFunction(() => /Create directory\?/.test(window.frames.content?.document.body?.innerText));
+  await fetch(`${server.base}/log-mark-copied`);
+  let lines = [];
+  for (let i = 0; i < 100 && !lines.some((l) => l.includes('/log-mark-copied ')); ++i) {
+    await new Promise((r) => setTimeout(r, 100));
+    lines = server.accessLog();
+  }
+  const own = lines.slice(lines.findIndex((l) => l.includes('/log-mark-own ')));
+  assert.equal(own.filter((l) => l.startsWith('POST ')).length, 2, own.join('\n'));
   await page.close();
 });

@@ -2,7 +2,7 @@
 // window sizes, the project-file page, the User interface and Glossary pages in their frames, a
 // crawl of every tree page and every link in it, and the server's access log, which shows how
 // often each click ran the program.
-import { test, before, after } from 'node:test';
+import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
@@ -270,15 +270,15 @@ test('a crawl of every tree page and every link in it meets no fault and no mess
 
 // Puts a mark into the access log: a request for an address of its own, logged after every
 // request that ended before it.
-async function markLog(name) {
-  await fetch(`${server.base}/log-mark-${name}`);
+async function markLog(name, on = server) {
+  await fetch(`${on.base}/log-mark-${name}`);
 }
 
 // The access log's lines between the marks `from` and `to` (marks left out), once lighttpd has
 // written them: it writes the log about once a second.
-async function logBetween(from, to) {
+async function logBetween(from, to, on = server) {
   for (let i = 0; i < 100; ++i) {
-    const lines = server.accessLog();
+    const lines = on.accessLog();
     const start = lines.findIndex((line) => line.includes(`/log-mark-${from} `));
     const end = lines.findIndex((line) => line.includes(`/log-mark-${to} `));
     if (start >= 0 && end >= 0) return lines.slice(start + 1, end).filter((line) => !line.includes('/log-mark-'));
@@ -327,6 +327,159 @@ test('each click asks the server once for each page, and for each icon once in t
   const images = requested(await logBetween('walk', 'end')).filter((url) => /\/images\//.test(url));
   assert.ok(images.length > 0);
   assert.deepEqual(repeated(images), [], 'icons asked for again');
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
+});
+
+// What the reader sees in the three frames: the page in "content" and in "banner" (address and
+// heading), the tree in "nav" (its address, its marked row and its unfolded rows), and the
+// number of frames in the window.
+async function framesSeen(page) {
+  const seen = { frames: page.frames().length - 1 };
+  for (const name of ['content', 'banner', 'nav']) {
+    const frame = page.frame({ name });
+    seen[name] = frame && await frame.evaluate(() => {
+      const label = (img) => img.closest('tr').innerText.trim();
+      return {
+        url: location.href,
+        heading: document.querySelector('h1')?.textContent ?? '',
+        marked: [...document.querySelectorAll('img[src$="/ngseldoc.gif"]')].map(label),
+        unfolded: [...document.querySelectorAll('img[src$="/ngcdwnar.gif"]')].map(label),
+      };
+    }).catch(() => null);
+  }
+  return seen;
+}
+
+// The pages of the walk of the frames, step by step: the clicks that lead there.
+const walk = [
+  { step: 'the start page', content: 'Overview of tasks', banner: 'Tasks', marked: [], unfolded: [] },
+  { step: '"Building and running" in the tree', click: ['nav', 'Building and running'],
+    content: 'Building and running', banner: 'Tasks', marked: [], unfolded: ['Building and running'] },
+  { step: '"Build settings"', click: ['content', 'Build settings'], content: 'Build settings',
+    banner: 'Tasks', marked: ['Build settings'], unfolded: ['Building and running'] },
+  { step: '"Compiler options"', click: ['content', 'Compiler options'], content: 'Compiler options',
+    banner: 'Reference', marked: [], unfolded: ['Compiler options'] },
+];
+
+// Waits until the frames show the step of the walk (the tree and banner that follow a page come
+// a second or two after it), then answers what they show. The limit only guards against a hang.
+async function reachStep(page, want, what) {
+  const end = Date.now() + 30000;
+  for (;;) {
+    const seen = await framesSeen(page);
+    if (seen.content?.heading === want.content && seen.banner?.heading === `Quenterra C++ ${want.banner}` &&
+        JSON.stringify(seen.nav?.marked) === JSON.stringify(want.marked) &&
+        JSON.stringify(seen.nav?.unfolded) === JSON.stringify(want.unfolded))
+      return seen;
+    if (Date.now() > end) assert.fail(`${what}: the frames show ${JSON.stringify(seen)}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+const withoutFragment = (url) => url.replace(/#.*/, '');
+const sorted = (list) => [...list].sort();
+
+// The three window sizes walk at the same time, each with a server of its own, whose access log
+// holds its runs only.
+describe('Back, Forward and Reload in the frames', { concurrency: true }, () => {
+  const servers = [];
+  before(async () => {
+    for (let i = 0; i < 3; ++i) servers.push(await startServer());
+  });
+  after(() => servers.forEach((s) => s.stop()));
+
+  for (const [index, [width, height]] of [[800, 600], [1280, 800], [1920, 1080]].entries()) {
+    test(`at ${width}x${height} Back and Forward show each step's pages in every frame, Reload keeps the last, the address opens the start`, async () => {
+      const own = servers[index];
+      const page = await readerPage(width, height);
+      // Each action: what it does, the step of the walk that it shows, and how long to wait on
+      // it for what its pages start by themselves: a page shown again from its text holds its
+      // refresh to the tree, which fires after a second (and must ask for nothing). Forward 1
+      // and 2 show the pages of Back 2 and 1 again.
+      const actions = [
+        ['open', () => page.goto(`${own.base}/`), 0, 0],
+        ...walk.slice(1).map((want, i) =>
+          [want.step, () => clickIn(page, want.click[0], `a:text-is("${want.click[1]}")`), i + 1, 0]),
+        ['Back 1', () => page.evaluate(() => history.back()), 2, 1300],
+        ['Back 2', () => page.evaluate(() => history.back()), 1, 1300],
+        ['Back 3', () => page.evaluate(() => history.back()), 0, 0],
+        ['Forward 1', () => page.evaluate(() => history.forward()), 1, 0],
+        ['Forward 2', () => page.evaluate(() => history.forward()), 2, 0],
+        ['Forward 3', () => page.evaluate(() => history.forward()), 3, 1300],
+        ['Reload', () => page.reload(), 3, 1300],
+        // The address that the window shows, opened anew, brings the start page.
+        ['the start address', () => page.goto(`${own.base}${db}/${types[0][1]}`), 0, 0],
+      ];
+      const seenAt = [];
+      for (const [n, [what, act, step, settle]] of actions.entries()) {
+        await markLog(`frames-${n}`, own);
+        await act();
+        const seen = await reachStep(page, walk[step], what);
+        await new Promise((r) => setTimeout(r, 300 + settle));
+        assert.equal(seen.frames, 3, `${what}: ${JSON.stringify(seen)}`);
+        // The same pages under the same addresses as when the walk came there.
+        if (seenAt[step]) assert.deepEqual(await framesSeen(page), seenAt[step], what);
+        else seenAt[step] = await framesSeen(page);
+        if (what === 'Reload') await page.screenshot({ path: path.join(artifacts, `history-${width}x${height}.png`) });
+      }
+      await markLog('frames-end', own);
+
+      // The program's runs of each action: the walk runs it once for each page it shows; going
+      // back and forward runs it only for a page that the browser loaded itself at the start,
+      // which the script fetches again once; a reload runs it for the frameset and its frames.
+      const runsOf = async (n) => {
+        const next = n + 1 < actions.length ? `frames-${n + 1}` : 'frames-end';
+        return requested(await logBetween(`frames-${n}`, next, own))
+          .filter((url) => url.startsWith(programPath) && !/\/images\//.test(url));
+      };
+      const pagesOf = (step, ...frames) => frames.map((name) => new URL(withoutFragment(seenAt[step][name].url)).pathname);
+      const opening = [`${db}/${types[0][1]}`, ...pagesOf(0, 'nav', 'content', 'banner')];
+      const expected = {
+        'open': opening,
+        // A click: its page, the tree that follows it, and at a page of another type the banner
+        // that follows the tree.
+        [walk[1].step]: pagesOf(1, 'content', 'nav'),
+        [walk[2].step]: pagesOf(2, 'content', 'nav'),
+        [walk[3].step]: pagesOf(3, 'content', 'nav', 'banner'),
+        // Back to Build settings under the Tasks banner, and then to the start page with its tree.
+        'Back 1': pagesOf(0, 'banner'),
+        'Back 2': [],
+        'Back 3': pagesOf(0, 'nav', 'content'),
+        'Forward 1': [],
+        'Forward 2': [],
+        'Forward 3': [],
+        'Reload': opening,
+        'the start address': opening,
+      };
+      for (const [n, [what]] of actions.entries())
+        assert.deepEqual(sorted(await runsOf(n)), sorted(expected[what]), `the program's runs for ${what}`);
+      assert.deepEqual(page.problems, []);
+      await page.context().close();
+    });
+  }
+});
+
+test('a jump within a page is an entry of its own, which Back and Forward pass without asking the server', async () => {
+  const page = await readerPage();
+  await page.goto(`${server.base}/`);
+  await reachStep(page, walk[0], 'open');
+  await clickIn(page, 'nav', 'a:text-is("Building and running")');
+  const before = await reachStep(page, walk[1], walk[1].step);
+  await markLog('jump');
+  // A link to an anchor of the page, as the script of a page would follow it.
+  await page.evaluate(() => { window.frames.content.location.hash = 'steps'; });
+  await page.waitForFunction(() => window.frames.content.location.hash === '#steps');
+  const jumped = { ...before, content: { ...before.content, url: `${before.content.url}#steps` } };
+  for (const [what, act, want] of [['Back', () => history.back(), before], ['Forward', () => history.forward(), jumped]]) {
+    await page.evaluate(act);
+    await page.waitForFunction((url) => window.frames.content.location.href === url, want.content.url);
+    await new Promise((r) => setTimeout(r, 300));
+    assert.deepEqual(await reachStep(page, walk[1], what), want, what);
+  }
+  await markLog('jump-end');
+  const runs = requested(await logBetween('jump', 'jump-end')).filter((url) => url.startsWith(programPath));
+  assert.deepEqual(runs, []);
   assert.deepEqual(page.problems, []);
   await page.context().close();
 });
