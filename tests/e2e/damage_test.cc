@@ -460,6 +460,27 @@ size_t responseBound(const Probe& probe, const std::map<std::string, std::string
   return 8 * held + 64 * 1024;
 }
 
+// The run of one probe against a set whose catalogs lie under the NLSPATH given, with the
+// response cut at the bound of the files given.
+ProgramRun probeRun(const Probe& probe, const std::string& doc, const std::string& samples,
+                    const std::string& nlsPath, const std::string& work,
+                    const std::map<std::string, std::string>& files) {
+  ProgramRun run;
+  run.env = {{"HTML_DOC_ROOT", doc + "/"},
+             {"SAMPLE_ROOT", samples + "/"},
+             {"NLSPATH", nlsPath},
+             {"REQUEST_METHOD", "GET"}};
+  if (!probe.path.empty()) run.env["PATH_INFO"] = probe.path;
+  if (!probe.post.empty()) {
+    run.env["REQUEST_METHOD"] = "DEBUG_POST";
+    run.env["POST"] = probe.post;
+  }
+  if (!probe.referer.empty()) run.env["HTTP_REFERER"] = probe.referer;
+  run.workingDirectory = work;
+  run.outputLimit = responseBound(probe, files);
+  return run;
+}
+
 // Empty when the response is complete: header lines and a page, an image or a PDF file.
 std::string responseFault(const Probe& probe, const TimedResult& r) {
   if (r.timedOut) return "no answer within the guard time";
@@ -558,19 +579,7 @@ TEST_P(DamageSuite, EveryOperationAnswersEveryDamagedCopy) {
       // Every kind of damage meets every request in some traced run. The leak checker does not
       // work under the tracer: a sanitizer build checks the untraced runs for leaks.
       bool tracing = traced && (size_t(copy / kindCount) + p) % traceEvery == 0;
-      ProgramRun run;
-      run.env = {{"HTML_DOC_ROOT", doc + "/"},
-                 {"SAMPLE_ROOT", samples + "/"},
-                 {"NLSPATH", cat + "/%N"},
-                 {"REQUEST_METHOD", "GET"}};
-      if (!probe.path.empty()) run.env["PATH_INFO"] = probe.path;
-      if (!probe.post.empty()) {
-        run.env["REQUEST_METHOD"] = "DEBUG_POST";
-        run.env["POST"] = probe.post;
-      }
-      if (!probe.referer.empty()) run.env["HTTP_REFERER"] = probe.referer;
-      run.workingDirectory = work;
-      run.outputLimit = responseBound(probe, files);
+      ProgramRun run = probeRun(probe, doc, samples, cat + "/%N", work, files);
       if (sanitized) {
         // Suppressed by-design buffers are not reported: standard error stays empty.
         const char* leakOptions = std::getenv("LSAN_OPTIONS");
@@ -653,19 +662,7 @@ TEST(CatalogReplacedDuringRuns, EveryOperationAnswers) {
   int faults = 0;
   for (int round = 0; round < rounds; ++round)
     for (const Probe& probe : probes()) {
-      ProgramRun run;
-      run.env = {{"HTML_DOC_ROOT", doc + "/"},
-                 {"SAMPLE_ROOT", samples + "/"},
-                 {"NLSPATH", dir / "cat/%N"},
-                 {"REQUEST_METHOD", "GET"}};
-      if (!probe.path.empty()) run.env["PATH_INFO"] = probe.path;
-      if (!probe.post.empty()) {
-        run.env["REQUEST_METHOD"] = "DEBUG_POST";
-        run.env["POST"] = probe.post;
-      }
-      if (!probe.referer.empty()) run.env["HTTP_REFERER"] = probe.referer;
-      run.workingDirectory = work;
-      run.outputLimit = responseBound(probe, pristineSet().files);
+      ProgramRun run = probeRun(probe, doc, samples, dir / "cat/%N", work, pristineSet().files);
       run.program = program;
       run.argv0 = program;
       std::string fault = responseFault(probe, runProgramWithin(run, hangGuardSeconds));
