@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <memory_resource>
 #include <unordered_map>
@@ -392,12 +391,6 @@ class DocumentParser {
     std::pmr::unordered_map<std::string_view, Path> paths;
     bool deletions = false;  // a line deleted a path
   };
-  // Canonical root names as keys that a view of a name finds, which spares making a string
-  // for the root of every key line.
-  struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-  };
   // What the parse knows of the document's key of the same place.
   struct Key {
     size_t made = 0;  // the number of the key line that made it; 0 once made anew after it
@@ -414,9 +407,9 @@ class DocumentParser {
   size_t expectedKeys_;
   // The maps' nodes, next to each other and released at once with the parse.
   std::pmr::monotonic_buffer_resource memory_;
-  std::unordered_map<std::string, Root, NameHash, std::equal_to<>> roots_;
-  std::string_view lastWritten_;  // the root of the last key line as written
-  Root* lastRoot_ = nullptr;      // and the root it named
+  std::unordered_map<std::string, Root> roots_;  // by canonical name
+  std::string_view lastWritten_;                 // the root of the last key line as written
+  Root* lastRoot_ = nullptr;                     // and the root it named
   std::vector<Key> keys_;
   bool valuesDeleted_ = false;
   size_t keyLines_ = 0;
@@ -429,12 +422,9 @@ DocumentParser::Root& DocumentParser::rootNamed(std::string_view written) {
   lastWritten_ = written;
   // A known root goes by its own name, any other by its name in upper case.
   std::string_view known = knownRoot(written);
-  std::string other;
-  if (known.empty()) other = SharedString(written).uppered().str();
-  std::string_view name = known.empty() ? std::string_view(other) : known;
-  auto found = roots_.find(name);
-  if (found == roots_.end()) {
-    found = roots_.try_emplace(std::string(name), &memory_).first;
+  std::string name = known.empty() ? SharedString(written).uppered().str() : std::string(known);
+  auto [found, added] = roots_.try_emplace(std::move(name), &memory_);
+  if (added) {
     found->second.name = found->first;
     // Files mostly keep their keys under one root.
     if (roots_.size() == 1) found->second.paths.reserve(expectedKeys_);
@@ -530,7 +520,7 @@ void DocumentParser::finish() {
     return;  // then no key was made anew either
   size_t kept = 0;
   for (size_t k = 0; k < entries.size(); ++k) {
-    const Root& root = roots_.find(entries[k].root())->second;  // a canonical name
+    const Root& root = roots_.at(std::string(entries[k].root()));  // a canonical name
     std::string path(entries[k].path());
     std::transform(path.begin(), path.end(), path.begin(), lowerChar);
     if (!stands(root, path, keys_[k].made)) continue;

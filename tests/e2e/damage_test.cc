@@ -395,12 +395,6 @@ Damage damageFor(int copy) {
   return damage;
 }
 
-std::string repeat(const std::string& text, size_t times) {
-  std::string out;
-  for (size_t i = 0; i < times; ++i) out += text;
-  return out;
-}
-
 // The requests run against every copy.
 struct Probe {
   Probe(std::string pathInfo, std::string postData = "", std::string referring = "",

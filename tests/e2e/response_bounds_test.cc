@@ -14,13 +14,6 @@ using namespace testing_support;
 
 namespace {
 
-std::string repeat(const std::string& text, size_t times) {
-  std::string out;
-  out.reserve(text.size() * times);
-  for (size_t i = 0; i < times; ++i) out += text;
-  return out;
-}
-
 // Only a guard against a hang; every request here answers in well under a second.
 constexpr double hangGuardSeconds = 120;
 // A runaway page is cut here, far above any bound below, so that a broken build fails quickly.

@@ -99,13 +99,6 @@ class TreeBounds : public ::testing::Test {
   TempDir dir;
 };
 
-std::string repeat(const std::string& text, size_t times) {
-  std::string out;
-  out.reserve(text.size() * times);
-  for (size_t i = 0; i < times; ++i) out += text;
-  return out;
-}
-
 // How often each record other than 0 names an anchor of the page: every row but the first two
 // puts its record's anchor two rows above it, and the first two stand before the table.
 std::map<std::string, int> anchorCounts(const std::string& page) {

@@ -229,4 +229,11 @@ std::string crlf(const std::string& text) {
   return out;
 }
 
+std::string repeat(const std::string& text, size_t times) {
+  std::string out;
+  out.reserve(text.size() * times);
+  for (size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 }  // namespace testing_support

@@ -102,4 +102,7 @@ double leastCpuSeconds(int runs, const std::function<void()>& work);
 // "Content-Type: text/html" header etc. with CR LF line ends: every "\n" turned into "\r\n".
 std::string crlf(const std::string& text);
 
+// The text `times` times over.
+std::string repeat(const std::string& text, size_t times);
+
 }  // namespace testing_support
