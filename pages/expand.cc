@@ -7,6 +7,7 @@
 #include "config/config.h"
 #include "pages/sample_rows.h"
 #include "pages/tree_builder.h"
+#include "platform/budget.h"
 #include "request/html.h"
 #include "request/messages.h"
 #include "store/file_index.h"
@@ -25,8 +26,9 @@ void appendAnchor(SharedString& page, int32_t record) {
   page += "\">";
 }
 
-// The most bytes of a request value that the page puts in at each of its placeholders, far more
-// than a database or frame name needs: the file may hold a placeholder in every title.
+// The most bytes of a request value, as escaped, that the page puts in at each of its
+// placeholders, far more than a database or frame name needs: the file may hold a placeholder
+// in every title.
 constexpr int longestPlaceholderValue = 64;
 
 bool isFileRow(RowKind kind) { return kind >= rowQcfFile && kind <= rowHFile; }
@@ -105,7 +107,8 @@ SharedString writeHtml() {
     room += 256 + NavTree::climbPrefix.str().size() + imagePrefix.str().size() +
             row.html.str().size() + 16 * static_cast<size_t>(std::max(row.depth, 0));
   }
-  page.raw().reserve(room);
+  // No more than the response may hold: a page that would pass it is dropped as it grows.
+  page.raw().reserve(std::min<uint64_t>(room, responseBudget()));
   if (treeRowCount > 0) appendAnchor(page, treeRows[0].record);
   if (treeRowCount > 1) appendAnchor(page, treeRows[1].record);
   page += "<table border=0 cellspacing=0 cellpadding=0>";
@@ -139,6 +142,7 @@ SharedString writeHtml() {
     page += "<font face=\"Arial,Helvetica\" size=\"2\">";
     page += row.html;
     page += "</font></td></tr>\n";
+    checkPageSize(uint64_t(page.length()));
   }
   page += "\n      <tr><td colspan=";
   appendNumber(page, deepestRowDepth);
@@ -193,11 +197,11 @@ void handleExpand(Request& request) {
   request.body = NavTree::writeHtml();
 
   // The default database name is the server's own; names from the request are cut.
-  SharedString database =
-      databaseNamed ? request.database.head(longestPlaceholderValue) : request.database;
-  request.body.replace("%Database%", escapeHtml(database).view());
-  SharedString frame = request.frameParam.head(longestPlaceholderValue);
-  request.body.replace("op=Expand+", ("op=Expand+frame=" + escapeHtml(frame) + "+").view());
+  SharedString database = databaseNamed ? escapeHtmlHead(request.database, longestPlaceholderValue)
+                                        : escapeHtml(request.database);
+  request.body.replace("%Database%", database.view());
+  SharedString frame = escapeHtmlHead(request.frameParam, longestPlaceholderValue);
+  request.body.replace("op=Expand+", ("op=Expand+frame=" + frame + "+").view());
   NavDatabase::close();
 
   if (request.opWord.startsWith("ExpandHBan") && request.opWord.length() > 10) {

@@ -34,6 +34,9 @@ class Output {
 // fewer only at its end.
 size_t readStandardInput(char* buffer, size_t count);
 
+// Writes the text to standard error as it stands, unbuffered.
+void writeStandardError(const std::string& text);
+
 // Ends the process at once with the status, after flushing standard output.
 [[noreturn]] void exitProcess(int status);
 

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "platform/budget.h"
 #include "platform/file.h"
 
 namespace {
@@ -92,6 +93,8 @@ SystemResult listEntries(const SharedString& directory, const SharedString& patt
   if (!stream) return lastSystemResult();
   int descriptor = dirfd(stream);
   while (struct dirent* entry = readdir(stream)) {
+    // The listing's names go into pages: the entries read count towards the response budget.
+    countOtherBytes(entry->d_reclen);
     SharedString name(entry->d_name);
     if (!matchesDirectoryPattern(name, pattern)) continue;
     DirectoryEntry found;

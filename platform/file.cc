@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/budget.h"
+
 SharedString hostPath(const SharedString& path) {
   SharedString host(path);
   host.translate('\\', '/');
@@ -23,6 +25,9 @@ File& File::operator=(File&& other) noexcept {
     window_ = std::move(other.window_);
     windowStart_ = other.windowStart_;
     windowLength_ = other.windowLength_;
+    device_ = other.device_;
+    inode_ = other.inode_;
+    sizeAtOpen_ = other.sizeAtOpen_;
     other.stream_ = nullptr;
     other.windowLength_ = 0;
   }
@@ -62,8 +67,16 @@ SystemResult File::openHost(const char* host, int flags, const char* streamMode,
     return result;
   }
   file = File(stream, mode);
+  struct stat info;
+  if (fstat(descriptor, &info) == 0) {
+    file.device_ = uint64_t(info.st_dev);
+    file.inode_ = uint64_t(info.st_ino);
+    file.sizeAtOpen_ = uint64_t(info.st_size);
+  }
   return SystemResult::ok;
 }
+
+void File::countRead(size_t bytes) const { countFileBytes(device_, inode_, sizeAtOpen_, bytes); }
 
 SystemResult File::openHostRead(const std::string& hostPath, FileMode mode, File& file) {
   return openHost(hostPath.c_str(), O_RDONLY, "rb", mode, file);
@@ -90,9 +103,13 @@ File File::openWrite(const SharedString& path, FileMode mode) {
 int File::readByte() {
   if (!stream_) return -1;
   int c = std::getc(stream_);
+  if (c != EOF) countRead(1);
   if (c == '\r' && mode_ == FileMode::text) {
     int next = std::getc(stream_);
-    if (next == '\n') return '\n';
+    if (next == '\n') {
+      countRead(1);
+      return '\n';
+    }
     if (next != EOF) std::ungetc(next, stream_);
   }
   return c == EOF ? -1 : c;
@@ -100,7 +117,11 @@ int File::readByte() {
 
 size_t File::read(char* buffer, size_t count) {
   if (!stream_) return 0;
-  if (mode_ == FileMode::binary) return std::fread(buffer, 1, count, stream_);
+  if (mode_ == FileMode::binary) {
+    size_t got = std::fread(buffer, 1, count, stream_);
+    countRead(got);
+    return got;
+  }
   // Text mode reads a block and folds each CR LF into LF in place; a CR at the end of the
   // block looks at the next byte as readByte does. Every byte read yields at most one byte of
   // the result, so no more is read than the result needs.
@@ -108,6 +129,7 @@ size_t File::read(char* buffer, size_t count) {
   while (n < count) {
     size_t got = std::fread(buffer + n, 1, count - n, stream_);
     if (got == 0) break;
+    countRead(got);
     size_t end = n + got;
     size_t i = n;  // next byte read that is not yet looked at
     while (i < end) {
@@ -125,10 +147,12 @@ size_t File::read(char* buffer, size_t count) {
         }
       } else {
         int next = std::getc(stream_);
-        if (next == '\n')
+        if (next == '\n') {
           c = '\n';
-        else if (next != EOF)
+          countRead(1);
+        } else if (next != EOF) {
           std::ungetc(next, stream_);
+        }
       }
       buffer[n++] = c;
       ++i;
@@ -149,6 +173,7 @@ bool File::fillWindow(int64_t offset) {
   windowStart_ = offset - offset % static_cast<int64_t>(windowSize);
   if (fseeko(stream_, static_cast<off_t>(windowStart_), SEEK_SET) != 0) return false;
   windowLength_ = std::fread(window_.get(), 1, windowSize, stream_);
+  countRead(windowLength_);
   return offset < windowStart_ + static_cast<int64_t>(windowLength_);
 }
 

@@ -32,7 +32,10 @@ class File {
         mode_(other.mode_),
         window_(std::move(other.window_)),
         windowStart_(other.windowStart_),
-        windowLength_(other.windowLength_) {
+        windowLength_(other.windowLength_),
+        device_(other.device_),
+        inode_(other.inode_),
+        sizeAtOpen_(other.sizeAtOpen_) {
     other.stream_ = nullptr;
     other.windowLength_ = 0;
   }
@@ -81,6 +84,8 @@ class File {
                                File& file);
   // Makes the window hold the raw bytes around `offset`; false when there are none.
   bool fillWindow(int64_t offset);
+  // Counts bytes that came from the file towards the run's response budget.
+  void countRead(size_t bytes) const;
 
   std::FILE* stream_ = nullptr;
   FileMode mode_ = FileMode::binary;
@@ -88,6 +93,10 @@ class File {
   std::unique_ptr<char[]> window_;
   int64_t windowStart_ = 0;
   size_t windowLength_ = 0;
+  // The file's identity and size when it was opened, for the response budget's count.
+  uint64_t device_ = 0;
+  uint64_t inode_ = 0;
+  uint64_t sizeAtOpen_ = 0;
 };
 
 // Opens the host path with the open(2) flags (close-on-exec, and without waiting on a FIFO or

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/budget.h"
+
 namespace {
 
 size_t index(int position) { return position <= 1 ? 0 : static_cast<size_t>(position - 1); }
@@ -62,12 +64,15 @@ int SharedString::replace(std::string_view from, std::string_view to, int maxCou
   std::string out;
   int n = 0;
   size_t done = 0;
+  const bool grows = to.size() > from.size();
   for (size_t at = bytes_.find(from); at != std::string::npos && (maxCount < 0 || n < maxCount);
        at = bytes_.find(from, at + from.size())) {
     out.append(bytes_, done, at - done);
     out.append(to);
     done = at + from.size();
     ++n;
+    // The text the replacement makes is at least what is made so far and the rest as it is.
+    if (grows) checkPageSize(uint64_t(out.size()) + (bytes_.size() - done));
   }
   if (n == 0) return 0;
   out.append(bytes_, done, std::string::npos);
@@ -77,6 +82,9 @@ int SharedString::replace(std::string_view from, std::string_view to, int maxCou
 
 void SharedString::replaceAt(int start, int count, std::string_view text) {
   size_t from = index(start);
+  size_t kept = std::max(from, bytes_.size());
+  size_t removed = std::min(static_cast<size_t>(std::max(count, 0)), kept - from);
+  if (text.size() > removed) checkPageSize(uint64_t(kept) - removed + text.size());
   if (from > bytes_.size()) bytes_.resize(from, ' ');
   bytes_.replace(from, static_cast<size_t>(std::max(count, 0)), text);
 }

@@ -8,3 +8,6 @@
 // or the file system goes into a page through this; the documentation's own texts go in
 // unescaped.
 SharedString escapeHtml(const SharedString& text);
+// escapeHtml of the text, cut to at most `maxBytes` bytes as it goes into the page: the cut
+// falls between characters, never inside a character reference.
+SharedString escapeHtmlHead(const SharedString& text, int maxBytes);

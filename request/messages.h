@@ -4,6 +4,10 @@
 #include "platform/catalog.h"
 #include "platform/shared_string.h"
 
+// The message page of a run whose page would pass the response budget, and its default text.
+constexpr int pageTooLargeMessage = 42;
+constexpr const char* pageTooLargeText = "The page is too large to be shown";
+
 // The catalog that openMessageCatalog opened last; noCatalog before the first open.
 extern CatalogDescriptor messageCatalog;
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "config/config.h"
+#include "platform/budget.h"
 #include "platform/environment.h"
 #include "request/html.h"
 #include "request/messages.h"
@@ -113,6 +114,8 @@ void Request::readEnvironment() {
   SharedString httpReferer = getEnvString("HTTP_REFERER");
   referer = httpReferer.empty() ? getEnvString("REFERER_URL") : httpReferer;
   origin = getEnvString("HTTP_ORIGIN");
+  // What pages may show of the request's own variables counts as the request, each once.
+  countRequestBytes(uint64_t(referer.length()) + uint64_t(origin.length()));
   if (origin.empty()) origin = httpReferer;
   host = getEnvString("HTTP_HOST");
   if (host.empty()) {
@@ -122,6 +125,8 @@ void Request::readEnvironment() {
   remoteAddress = getEnvString("REMOTE_ADDR");
   serverSoftware = getEnvString("SERVER_SOFTWARE");
   scriptName = getEnvString("SCRIPT_NAME");
+  for (const SharedString* field : {&host, &remoteAddress, &serverSoftware, &scriptName})
+    countRequestBytes(uint64_t(field->length()));
 }
 
 namespace {
@@ -194,6 +199,7 @@ void Request::setMessageWithDefault(int number, const SharedString& defaultText,
       int k = page[i + 1] - '1';
       if (!escaped[k].empty()) {
         out += escaped[k].view();
+        checkPageSize(uint64_t(out.size()));
         ++i;
         continue;
       }
@@ -225,12 +231,15 @@ SharedString headerLines(const SharedString& target) {
 SharedString Request::finishResponse() & {
   if (target == "noframe") return body;
   if (body.empty()) setMessage(8, words);
-  return headerLines(target) + body;
+  SharedString lines = headerLines(target);
+  checkPageSize(uint64_t(lines.length()) + uint64_t(body.length()));
+  return lines + body;
 }
 
 SharedString Request::finishResponse() && {
   if (target == "noframe") return std::move(body);
   if (body.empty()) setMessage(8, words);
+  checkPageSize(uint64_t(headerLines(target).length()) + uint64_t(body.length()));
   SharedString response = std::move(body);
   response.insertAt(1, headerLines(target).view());
   return response;

@@ -50,6 +50,7 @@ struct Request {
   // `defaultText`), with the non-empty arguments put in for "%1" to "%6", HTML-escaped, in one
   // pass over the message text and the page head: the arguments' own text is never searched for
   // placeholders. Opens the catalog of globalConfig.catalogName first (openMessageCatalog).
+  // Throws PageTooLarge (checkPageSize) when the page would pass the response budget.
   void setMessageWithDefault(int number, const SharedString& defaultText,
                              const SharedString& arg1 = "", const SharedString& arg2 = "",
                              const SharedString& arg3 = "", const SharedString& arg4 = "",
@@ -59,7 +60,8 @@ struct Request {
                   const SharedString& arg3 = "", const SharedString& arg4 = "",
                   const SharedString& arg5 = "", const SharedString& arg6 = "");
 
-  // The response text: header lines and the body. May make message 8 into the body.
+  // The response text: header lines and the body. May make message 8 into the body. Throws
+  // PageTooLarge (checkPageSize) when the response would pass the response budget.
   SharedString finishResponse() &;
   // The same for a request that is done with: its body becomes the response in place, so that
   // a page of megabytes is not copied once more.

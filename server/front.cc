@@ -6,8 +6,10 @@
 #include <utility>
 
 #include "config/config.h"
+#include "platform/budget.h"
 #include "platform/console.h"
 #include "request/front.h"
+#include "request/messages.h"
 #include "request/request.h"
 #include "server/dispatch.h"
 
@@ -33,6 +35,25 @@ SharedString readPostBody() {
   return SharedString(std::move(raw));
 }
 
+// The answer to a run whose page would pass the response budget: the page is dropped, one line
+// on standard error names the operation, and a message page of its own goes to the frame the
+// page was for.
+SharedString droppedPage(const Request& request, const PageTooLarge& dropped) {
+  // The message page holds no argument, only the catalog's text, which the run has read.
+  stopResponseBudget();
+  std::string operation;
+  SharedString opWord = request.opWord.head(64);
+  for (char c : opWord.str()) operation += c > ' ' && c < 127 ? c : '?';
+  writeStandardError(globalConfig.baseName.str() + ": the page of the operation \"" + operation +
+                     "\" would take " + std::to_string(dropped.size) +
+                     " bytes, past its budget of " + std::to_string(dropped.budget) +
+                     "; it was dropped\n");
+  Request answer;
+  answer.target = request.target == "noframe" ? SharedString("content") : request.target;
+  answer.setMessageWithDefault(pageTooLargeMessage, pageTooLargeText);
+  return std::move(answer).finishResponse();
+}
+
 }  // namespace
 
 SharedString processRequest() {
@@ -47,6 +68,7 @@ SharedString processRequest() {
     data = readPostBody();
   else if (method == "DEBUG_POST")
     data = getEnvString("POST");
+  countRequestBytes(uint64_t(path.length()) + uint64_t(data.length()));
   // Kept as sent: a blank that decoding makes cannot be told from a separator afterwards.
   SharedString sentPath = path;
   SharedString sentData = data;
@@ -62,13 +84,18 @@ SharedString processRequest() {
     return std::move(request).finishResponse();
   }
 
-  urlDecode(path);
-  urlDecode(data);
-  Request request = Request::parse(path, data);
-  request.sentParameters = request.pathForm ? sentPath : sentData;
-  request.readEnvironment();
-  dispatchOperation(request);
-  return std::move(request).finishResponse();
+  Request request;
+  try {
+    urlDecode(path);
+    urlDecode(data);
+    request = Request::parse(path, data);
+    request.sentParameters = request.pathForm ? sentPath : sentData;
+    request.readEnvironment();
+    dispatchOperation(request);
+    return std::move(request).finishResponse();
+  } catch (const PageTooLarge& dropped) {
+    return droppedPage(request, dropped);
+  }
 }
 
 void runAndPrint() {
@@ -83,6 +110,8 @@ void runAndPrint() {
 int runProgram(int argc, char** argv) {
   // The program path reaches the configuration in Windows form, so that the edition follows
   // the executable's file name.
+  // Everything the run reads counts towards its response budget, the registry file too.
+  startResponseBudget();
   SharedString programPath(argc > 0 && argv[0] ? argv[0] : "");
   programPath.translate('/', '\\');
   globalConfig = Config::resolve(programPath.c_str());

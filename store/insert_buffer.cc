@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/budget.h"
+
 namespace {
 
 constexpr int32_t initialCapacity = 4;
@@ -41,6 +43,7 @@ void InsertBuffer::init(std::unique_ptr<char[]> bytes, int32_t byteLength) {
   capacity = initialCapacity;
   count = 0;
   unsorted = 0;
+  insertedBytes = 0;
 }
 
 void InsertBuffer::initCopy(const SharedString& page) {
@@ -50,6 +53,8 @@ void InsertBuffer::initCopy(const SharedString& page) {
 }
 
 void InsertBuffer::add(const SharedString& insertText, int32_t position) {
+  size_t textLength = std::strlen(insertText.c_str());
+  checkPageSize(uint64_t(std::max(length, 0)) + uint64_t(insertedBytes) + textLength);
   if (count == capacity) {
     int32_t grown = capacity > 0 ? capacity * 2 : initialCapacity;
     auto larger = std::make_unique<Insertion[]>(size_t(grown));
@@ -59,7 +64,8 @@ void InsertBuffer::add(const SharedString& insertText, int32_t position) {
   }
   Insertion& slot = insertions[size_t(count)];
   slot.position = position;
-  slot.text.assign(insertText.c_str());  // up to the first NUL, as a NUL-terminated text
+  slot.text.assign(insertText.c_str(), textLength);  // up to the first NUL
+  insertedBytes += int64_t(textLength);
   if (count > 0 && insertions[size_t(count - 1)].position > position) unsorted = 1;
   ++count;
 }

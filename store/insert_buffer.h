@@ -24,10 +24,11 @@ int compareInsertPositions(const Insertion& first, const Insertion& second);
 struct InsertBuffer {
   std::unique_ptr<char[]> text;  // the page bytes, with a NUL byte at `length`
   std::unique_ptr<Insertion[]> insertions;
-  int32_t length = 0;    // bytes of the page text
-  int32_t count = 0;     // insertions used
-  int32_t capacity = 0;  // insertion slots: 4 after init, doubled whenever full
-  int32_t unsorted = 0;  // 1 once an insertion was added below the one added before it
+  int32_t length = 0;         // bytes of the page text
+  int32_t count = 0;          // insertions used
+  int32_t capacity = 0;       // insertion slots: 4 after init, doubled whenever full
+  int32_t unsorted = 0;       // 1 once an insertion was added below the one added before it
+  int64_t insertedBytes = 0;  // bytes of the insertions so far
 
   InsertBuffer() = default;
 
@@ -39,7 +40,8 @@ struct InsertBuffer {
   void initCopy(const SharedString& page);
 
   // Records an insertion of a copy of `insertText` (up to its first NUL) before the byte at the
-  // 1-based position.
+  // 1-based position. Throws PageTooLarge (checkPageSize) when the page written with its
+  // insertions would pass the response budget.
   void add(const SharedString& insertText, int32_t position);
 
   // `spec` is a mode letter and a pattern, matched in lower case and then in upper case: one

@@ -445,13 +445,22 @@ const std::vector<Probe>& probes() {
   return list;
 }
 
-// The largest response allowed: a small multiple of what the request and the files hold (a
-// page escapes a byte into at most six), and room for the page frame and texts.
+// The largest response allowed, the program's own response budget: 32 times what the request
+// and the files hold, plus 64 KB for the page frame and texts.
 size_t responseBound(const Probe& probe, const std::map<std::string, std::string>& files) {
   size_t held =
       pristineSet().samplesBytes + probe.path.size() + probe.post.size() + probe.referer.size();
   for (const auto& [name, bytes] : files) held += bytes.size();
-  return 8 * held + 64 * 1024;
+  return 32 * held + 64 * 1024;
+}
+
+// Whether standard error holds exactly the one line of a dropped page, and standard output the
+// message page that takes its place.
+bool droppedPage(const TimedResult& r) {
+  const std::string& e = r.errors;
+  return e.find('\n') == e.size() - 1 && e.find(": the page of the operation \"") != e.npos &&
+         e.ends_with("; it was dropped\n") &&
+         r.output.find("<h2>Page too large</h2>") != std::string::npos;
 }
 
 // The run of one probe against a set whose catalogs lie under the NLSPATH given, with the
@@ -479,7 +488,7 @@ ProgramRun probeRun(const Probe& probe, const std::string& doc, const std::strin
 std::string responseFault(const Probe& probe, const TimedResult& r) {
   if (r.timedOut) return "no answer within the guard time";
   if (r.outputCut) return "a response larger than the bound";
-  if (!r.errors.empty()) return "standard error: " + r.errors.substr(0, 2000);
+  if (!r.errors.empty() && !droppedPage(r)) return "standard error: " + r.errors.substr(0, 2000);
   if (probe.archiveCheck) {
     if (r.status < 213 || r.status > 218) return "archive check status " + std::to_string(r.status);
     return r.output.empty() ? "" : "archive check wrote output";

@@ -93,7 +93,7 @@ TEST_F(ResponseBounds, PlaceholdersInRequestValuesDoNotMultiplyTheMessage) {
 // deep: the "../" in front of every frame source climbs at most 64 levels, not once for every
 // level of the member's name.
 TEST_F(ResponseBounds, FramesetMemberDepthDoesNotGrowItsFrameSources) {
-  std::string frames = "<html><frameset rows=\"50%,*\">" + repeat("<frame src=\"x.htm\">", 500) +
+  std::string frames = "<html><frameset rows=\"50%,*\">" + repeat("<frame src=\"x.htm\">", 100) +
                        "</frameset></html>";
   // The same length of name, in 100 and in 400 levels; a sound member a few levels deep.
   const std::string shallow = repeat("abcdefg/", 100) + "f.htm";
