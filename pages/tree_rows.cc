@@ -6,14 +6,11 @@
 #include <string>
 #include <utility>
 
-#include "platform/budget.h"
-
 namespace NavTree {
 
 std::unique_ptr<TreeRow[]> treeRows;
 int32_t treeRowCapacity = 0;
 int32_t treeRowCount = 0;
-uint64_t rowPageBytes = 0;
 int32_t deepestRowDepth = 0;
 int32_t currentRecord = 0;
 SharedString climbPrefix;
@@ -22,7 +19,6 @@ void startRows() {
   treeRows = std::make_unique<TreeRow[]>(256);
   treeRowCapacity = 256;
   treeRowCount = 0;
-  rowPageBytes = 0;
   deepestRowDepth = 0;
 }
 
@@ -34,17 +30,8 @@ std::unique_ptr<TreeRow[]> growRows(std::unique_ptr<TreeRow[]> rows, int32_t old
   return grown;
 }
 
-// Markup that every row of the page holds besides its label and indentation: the row, its
-// first cell and the label's font.
-constexpr uint64_t rowMarkupBytes = 64;
-// One indenting cell, "<td>&nbsp;</td>", for each level above the row's.
-constexpr uint64_t indentCellBytes = 15;
-
 void addRow(RowKind kind, int32_t record, int32_t targetRecord, int32_t depth, SharedString html) {
   if (!treeRows) startRows();
-  rowPageBytes +=
-      rowMarkupBytes + uint64_t(html.length()) + indentCellBytes * uint64_t(std::max(depth - 1, 0));
-  checkPageSize(rowPageBytes);
   if (treeRowCount >= treeRowCapacity) {
     int32_t fifth = treeRowCapacity / 5;
     int32_t newCapacity = treeRowCapacity + (fifth > 256 ? fifth : 256);

@@ -34,9 +34,6 @@ namespace NavTree {
 extern std::unique_ptr<TreeRow[]> treeRows;
 extern int32_t treeRowCapacity;
 extern int32_t treeRowCount;
-// The fewest bytes that the page of the rows so far takes: each row's label, the cells that
-// indent it and its fixed markup.
-extern uint64_t rowPageBytes;
 // The largest depth of the tree being made, raised by the producers of rows.
 extern int32_t deepestRowDepth;
 // The record the tree marks as the current document; 0 marks nothing.
@@ -46,8 +43,7 @@ extern SharedString climbPrefix;
 
 // Starts a tree: a fresh table of 256 rows, no row in use, deepestRowDepth 0.
 void startRows();
-// Appends a row after the last, growing the table first when it is full. Throws PageTooLarge
-// (checkPageSize) when the page of the rows so far would pass the response budget.
+// Appends a row after the last, growing the table first when it is full.
 void addRow(RowKind kind, int32_t record, int32_t targetRecord, int32_t depth, SharedString html);
 // A table of `newCapacity` rows whose first `oldCapacity` rows are the given ones, moved;
 // the given table itself when the new capacity is not greater.

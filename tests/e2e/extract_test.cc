@@ -340,3 +340,25 @@ TEST_F(Extract, FramesetAndProjectFileOperations) {
                                    "ExpandH/57/hello.qcf$samples/hello#hl\">"))
       << r.output;
 }
+
+// A page a hundred levels deep, reached from the tree: its refresh link and, for Internet
+// Explorer, its sync icon and link climb back at most 64 levels, not once for every level.
+TEST_F(Extract, DeepPageSyncLinkAndIconClimbAtMostTheCap) {
+  const std::string deep = "tasks/" + repeat("d/", 100) + "t.htm";
+  makeDocArchive(dir_ / "deep", {{deep, t1}}, root() + "/zolv.zip");
+  buildNavDatabase(root(), "zolv", "Documentation\n  Deep | " + deep + "\n");
+  const std::string climb = repeat("../", 64);
+  RunResult refreshed = get("/w/db/Extract/0/" + deep, {{"HTTP_REFERER", fromTree}});
+  EXPECT_EQ(refreshed.output, "Window-target: content\r\n" + html +
+                                  inserted(t1, "<head>",
+                                           "<meta http-equiv=\"Refresh\" content=\"1;URL=" + climb +
+                                               "ExpandH/3/" + deep + "#3\">"));
+  RunResult icon =
+      get("/w/db/Extract/0/" + deep, {{"HTTP_REFERER", fromTree}, {"HTTP_USER_AGENT", msie}});
+  EXPECT_EQ(icon.output, "Window-target: content\r\n" + html +
+                             inserted(t1, "<h2",
+                                      "<a target=\"_top\" href=\"" + climb + "Reframet/3/" + deep +
+                                          "#3\"><img border=0 align=right src=\"" + climb +
+                                          "Extract/0/images/ngsynch.gif\"></a>",
+                                      true));
+}

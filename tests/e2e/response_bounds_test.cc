@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/support/doc_set.h"
 #include "tests/support/nav_fixture.h"
 #include "tests/support/testing.h"
+#include "tests/support/zip_archives.h"
 
 using namespace testing_support;
 
@@ -149,3 +153,134 @@ TEST_F(ResponseBounds, IndexBucketListingOneNameManyTimesIsLinear) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string pageTooLarge =
+    "<html><head><title>Quenterra C++ Navigation</title></head><body bgcolor=\"#FFFFFF\">"
+    "<h2>Page too large</h2><p>The page is too large to be shown.</p></body></html>";
+
+// The bytes of the files under `directory`.
+size_t bytesUnder(const std::string& directory) {
+  size_t total = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory))
+    if (entry.is_regular_file()) total += entry.file_size();
+  return total;
+}
+
+}  // namespace
+
+// Files built to repeat what a page multiplies: each answers the message page of a dropped page
+// and one line on standard error that names the operation, never more than 32 times the request
+// and the files plus 64 KB; the sound file of the same shape beside it is answered in full.
+TEST_F(ResponseBounds, PageThatWouldPassTheBudgetIsDropped) {
+  const std::string longName = repeat(repeat("d", 250) + "/", 63) + repeat("d", 200) + "/f.htm";
+  const std::string soundFrameset =
+      "<html><frameset cols=\"30%,*\"><frame name=\"nav\" src=\"Expand/root/Tasks\">"
+      "<frame name=\"content\" src=\"hgmain.htm\"></frameset></html>";
+  const std::string longFile = "tasks/" + repeat("a", 8000) + ".htm";
+  struct Shape {
+    const char* what;
+    std::function<void()> files;
+    std::string path;
+    std::string opWord;     // the operation the line on standard error names; "" when not dropped
+    std::string target;     // the frame of the message page
+    std::string soundMark;  // in the page of a sound file: what shows that it is whole
+  };
+  auto nav = [&](const std::string& rows) {
+    buildNavDatabase(root(), "zolv", "%L0 6\n%L1 14\nRoot | r.htm\n" + rows);
+  };
+  auto archive = [&](std::vector<ZipEntry> entries) {
+    writePythonZip(root() + "/zolv.zip", entries);
+  };
+  const Shape shapes[] = {
+      {"1,000 siblings at level 191", [&] { nav(repeat("  S | s.htm {level=191}\n", 1000)); },
+       "/w/db/ExpandH/3/x", "ExpandH", "nav", ""},
+      {"1,000 siblings at level 3", [&] { nav(repeat("  S | s.htm {level=3}\n", 1000)); },
+       "/w/db/ExpandH/3/x", "", "", "<a name=\"1001\">"},
+      {"a frameset naming hgmain.htm 5,000 times, an 8 KB request",
+       [&] {
+         nav("");
+         makeDocArchive(
+             dir / "stage",
+             {{"hgproc.htm", "<html><frameset>" + repeat("<frame src=\"hgmain.htm\">", 5000) +
+                                 "</frameset></html>"}},
+             root() + "/zolv.zip");
+       },
+       "/w/db/Reframet/0/" + longFile, "Reframet", "_top", ""},
+      {"a frameset naming hgmain.htm once, an 8 KB request",
+       [&] {
+         nav("");
+         archive({{"hgproc.htm", soundFrameset}});
+       },
+       "/w/db/Reframet/0/" + longFile, "", "", "ExtractNF/0/" + longFile + "\"></frameset>"},
+      {"2,000 frames in a member under a 16,000-byte name",
+       [&] {
+         nav("");
+         archive({{longName, "<html><frameset>" + repeat("<frame src=\"x.htm\">", 2000) +
+                                 "</frameset></html>"}});
+       },
+       "/w/db/Extract/0/" + longName, "Extract", "", ""},
+      {"4 frames in a member under a 16,000-byte name",
+       [&] {
+         nav("");
+         archive({{longName, "<html><frameset>" + repeat("<frame src=\"x.htm\">", 4) +
+                                 "</frameset></html>"}});
+       },
+       "/w/db/Extract/0/" + longName, "", "",
+       longName.substr(0, longName.rfind('/')) + "/x.htm\"></frameset>"},
+  };
+  for (const Shape& shape : shapes) {
+    std::filesystem::remove_all(root());
+    makeDirectories(root());
+    shape.files();
+    TimedResult r = get(shape.path);
+    ASSERT_EQ(r.status, 0) << shape.what;
+    ASSERT_FALSE(r.outputCut) << shape.what;
+    const size_t budget = 32 * (bytesUnder(root()) + shape.path.size()) + 64 * 1024;
+    EXPECT_LE(r.output.size(), budget) << shape.what;
+    // The page is checked as it grows: the run never holds much more than the budget.
+    if (!sanitizerBuild) {
+      EXPECT_LT(size_t(r.peakKilobytes), 2 * budget / 1024 + 8 * 1024) << shape.what;
+    }
+    if (shape.opWord.empty()) {
+      EXPECT_EQ(r.errors, "") << shape.what;
+      EXPECT_NE(r.output.find(shape.soundMark), std::string::npos) << shape.what;
+      continue;
+    }
+    std::string line = "zolv: the page of the operation \"" + shape.opWord + "\" would take ";
+    EXPECT_TRUE(r.errors.starts_with(line) && r.errors.ends_with("; it was dropped\n") &&
+                r.errors.find('\n') == r.errors.size() - 1)
+        << shape.what << ": " << r.errors;
+    std::string targetLine = shape.target.empty() ? "" : "Window-target: " + shape.target + "\r\n";
+    EXPECT_TRUE(r.output == targetLine + "Content-Type: text/html\r\n\r\n" + pageTooLarge)
+        << shape.what << ": " << r.output.substr(0, 300);
+  }
+}
+
+// The database word and the "frame" value go into the tree page cut to 64 bytes as escaped, so
+// that a value of quotes or NUL bytes puts no more there than one of letters; the cut never
+// splits a character reference, and a value of 64 letters goes in whole.
+TEST_F(ResponseBounds, ExpandCutsRequestValuesAfterEscaping) {
+  buildNavDatabase(root(), "zolv",
+                   "%base-level 2\nRoot | r.htm\n  [%Database%] | a.htm\n  (op=Expand+) | b.htm\n");
+  const struct {
+    std::string sent;
+    std::string shown;
+  } cases[] = {
+      {repeat("a", 64), repeat("a", 64)},
+      {repeat("a", 70), repeat("a", 64)},
+      {repeat("%22", 64), repeat("&quot;", 10)},
+      {repeat("%00", 64), repeat("&#65533;", 8)},
+      {repeat("a", 60) + "%26b", repeat("a", 60)},
+      {repeat("a", 59) + "%26b", repeat("a", 59) + "&amp;"},
+  };
+  for (const auto& c : cases) {
+    TimedResult r = get("/w/" + c.sent + "/Expand/2/x");
+    EXPECT_NE(r.output.find("[" + c.shown + "]"), std::string::npos) << c.sent;
+    TimedResult framed = post("op=Expand&file=x&frame=" + c.sent);
+    EXPECT_NE(framed.output.find("(op=Expand+frame=" + c.shown + "+)"), std::string::npos)
+        << c.sent << "\n"
+        << framed.output.substr(0, 2000);
+  }
+}
