@@ -628,6 +628,108 @@ TEST_P(DamageSuite, EveryOperationAnswersEveryDamagedCopy) {
 
 INSTANTIATE_TEST_SUITE_P(Shards, DamageSuite, ::testing::Range(0, shardCount));
 
+// Copies of the set whose files are built to repeat what a page multiplies: a frameset member
+// that names "hgmain.htm" thousands of times, a member of thousands of frame tags under a
+// 16,000-byte name, and navigation records at the largest level whose titles are full of
+// "%Database%"; with requests whose values are as long as a request variable allows. Every
+// operation on each of them stays within the response budget, whether it answers its page or
+// drops it.
+struct ShapedCopy {
+  std::string what;
+  std::map<std::string, std::string> files;  // the set's files, some of them shaped
+  std::vector<Probe> probes;                 // requests that reach the shapes
+};
+
+std::vector<ShapedCopy> shapedCopies() {
+  const DocumentationSet& set = pristineSet();
+  static TempDir scratch;
+  // The archive's members as they are, the shaped ones added or put in their place; written by
+  // Python's zipfile from files, since a member of megabytes does not fit in an argument.
+  const std::string copier =
+      "import sys, zipfile\n"
+      "source, target, pairs = sys.argv[1], sys.argv[2], sys.argv[3:]\n"
+      "names = pairs[0::2]\n"
+      "with zipfile.ZipFile(source) as a, zipfile.ZipFile(target, 'w') as b:\n"
+      "    for info in a.infolist():\n"
+      "        if info.filename not in names: b.writestr(info, a.read(info))\n"
+      "    for name, path in zip(names, pairs[1::2]):\n"
+      "        b.writestr(zipfile.ZipInfo(name, (2020, 1, 1, 0, 0, 0)), open(path, 'rb').read())\n";
+  const std::string longName =
+      repeat(repeat("d", 250) + "/", 63) + repeat("d", 200) + "/frames.htm";
+  writeFile(scratch / "pristine.zip", set.files.at("doc/qncpp.zip"));
+  writeFile(scratch / "hgproc.htm",
+            "<html><frameset>" + repeat("<frame src=\"hgmain.htm\">", 5000) + "</frameset></html>");
+  writeFile(scratch / "frames.htm",
+            "<html><frameset>" + repeat("<frame src=\"x.htm\">", 4000) + "</frameset></html>");
+  if (runCommand({"python3", "-c", copier, scratch / "pristine.zip", scratch / "shaped.zip",
+                  "hgproc.htm", scratch / "hgproc.htm", longName, scratch / "frames.htm"}) != 0)
+    throw std::runtime_error("the shaped archive could not be written");
+
+  // The sample tree, and after its last node a folder of records at level 191 whose titles hold
+  // "%Database%" three times.
+  NavFiles nav = buildNavDatabase(
+      scratch.path(), "shaped",
+      readFile(std::string(ZOLV_SOURCE_DIR) + "/site/navtree.txt") + "  Shapes | nofile\n" +
+          repeat("    T%Database%%Database%%Database% | tasks/overview.htm {level=191}\n", 2000));
+  int shapes = 0;
+  std::istringstream lines(nav.map);
+  for (std::string line; std::getline(lines, line);)
+    if (line.ends_with("\tnode\tShapes")) shapes = std::stoi(line);
+  const std::string deep = std::to_string(shapes + 1);
+
+  ShapedCopy archive{
+      "a frameset naming hgmain.htm 5,000 times, 4,000 frames under a long name",
+      set.files,
+      {{"/w/db/Reframet/0/tasks/" + repeat("a", 8000) + ".htm"},
+       {"/w/db/Extract/0/tasks/overview.htm"},
+       {"/w/db/Extract/0/" + longName},
+       {"/w/db/ExtractN/0/" + longName, "", "http://h/x/qnczolv.exe/w/db/Extract/0/a.htm"}}};
+  archive.files["doc/qncpp.zip"] = readFile(scratch / "shaped.zip");
+  ShapedCopy records{"2,000 records at level 191 with titles of %Database%",
+                     set.files,
+                     {{"/w/" + repeat("%00", 64) + "/ExpandH/" + deep + "/x"},
+                      {"/w/" + repeat("%22", 40000) + "/Expand/" + deep + "/x"},
+                      {"", "op=ExpandH file=x frame=" + repeat("%22", 40000)},
+                      {"/w/db/Extract/" + deep + "/tasks/overview.htm", "",
+                       "http://h/cgi-bin/qnczolv/w/db/ExpandH/" + deep + "/x.htm"}}};
+  records.files["doc/qncpp.nav"] = readFile(nav.nav);
+  records.files["doc/qncpp.tch"] = readFile(nav.tch);
+  // Values as long as a request variable holds (128 KB): a path and a posted body.
+  ShapedCopy requests{"the sample set, requests as long as a variable allows",
+                      set.files,
+                      {{"/w/db/Expand/root/" + repeat("%Database%", 12000)},
+                       {"/w/db/Reframet/0/" + repeat("hgmain.htm/", 11000)},
+                       {"", "op=qcf file=" + repeat("%253", 30000) + "$hello"}}};
+  return {archive, records, requests};
+}
+
+TEST(ShapedFiles, EveryOperationStaysWithinTheBudget) {
+  TempDir dir;
+  const std::string doc = dir / "doc", samples = dir / "samples", work = dir / "work",
+                    cat = dir / "cat";
+  std::filesystem::copy(pristineSet().samples, samples, std::filesystem::copy_options::recursive);
+  makeDirectories(work);
+  const std::string program = dir / "qnczolv";
+  std::filesystem::create_symlink(ZOLV_BINARY, program);
+  int faults = 0;
+  for (const ShapedCopy& copy : shapedCopies()) {
+    for (const auto& [name, bytes] : copy.files) writeFile(dir / name, bytes);
+    std::vector<Probe> all = probes();
+    all.insert(all.end(), copy.probes.begin(), copy.probes.end());
+    for (const Probe& probe : all) {
+      ProgramRun run = probeRun(probe, doc, samples, cat + "/%N", work, copy.files);
+      run.program = program;
+      run.argv0 = program;
+      std::string fault = responseFault(probe, runProgramWithin(run, hangGuardSeconds));
+      if (!fault.empty() && ++faults <= reportedFaults)
+        ADD_FAILURE() << copy.what << "\n"
+                      << (probe.path.empty() ? probe.post : probe.path).substr(0, 300) << ": "
+                      << fault.substr(0, 600);
+    }
+  }
+  EXPECT_EQ(faults, 0);
+}
+
 // The catalog replaced while the requests run: another thread puts the pristine catalog and
 // damaged copies of it in its place in turn, renamed over it or rewritten in place in small
 // blocks, and every run still ends with its defined status and a complete response.
