@@ -13,17 +13,16 @@
 
 #include "config/config.h"
 #include "pages/tree_rows.h"
+#include "platform/budget.h"
 #include "request/front.h"
 #include "request/request.h"
 #include "server/front.h"
 
 namespace {
 
-// A response may grow each byte of the request and of what it read this many times, plus a page
-// frame: an escaped byte becomes up to six, and the project-file page shows its file part four
-// times (three in message 22, once in its tree link).
-constexpr size_t responseFactor = 32;
-constexpr size_t responseAllowance = 64 * 1024;
+// A response may grow each byte of the request and of what it read as much as the program's own
+// response budget allows (budgetFactor times, plus budgetAllowance), measured here on its own:
+// the bytes the kernel handed the process, and the bytes written.
 
 std::filesystem::path startDirectory;
 std::FILE* streamed = nullptr;
@@ -111,13 +110,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   std::fflush(stdout);
   std::rewind(streamed);
   size_t readBefore = bytesRead();
+  startResponseBudget();
   SharedString response = processRequest();
+  stopResponseBudget();
   std::fflush(stdout);
   size_t written = size_t(std::ftell(streamed)) + size_t(response.length());
   size_t read = bytesRead() - readBefore;
   std::filesystem::current_path(startDirectory);
 
-  size_t bound = responseFactor * (size + read) + responseAllowance;
+  size_t bound = budgetFactor * (size + read) + budgetAllowance;
   if (written > bound) {
     std::fprintf(stderr, "response of %zu bytes to a request of %zu that read %zu: over %zu\n",
                  written, size, read, bound);
