@@ -108,10 +108,10 @@ void runAndPrint() {
 }
 
 int runProgram(int argc, char** argv) {
-  // The program path reaches the configuration in Windows form, so that the edition follows
-  // the executable's file name.
   // Everything the run reads counts towards its response budget, the registry file too.
   startResponseBudget();
+  // The program path reaches the configuration in Windows form, so that the edition follows
+  // the executable's file name.
   SharedString programPath(argc > 0 && argv[0] ? argv[0] : "");
   programPath.translate('/', '\\');
   globalConfig = Config::resolve(programPath.c_str());
