@@ -327,6 +327,30 @@ ValueLine parseValueLine(std::string_view line, LineCursor& lines, bool version5
   return ValueLine::set;
 }
 
+// The first part of a key path that is not empty (itself empty when the path begins with a
+// backslash).
+std::string_view firstPart(std::string_view path) { return path.substr(0, path.find('\\')); }
+
+// Whether a key path begins with the whole parts of another.
+bool leadsWith(std::string_view path, std::string_view parts) {
+  return path.starts_with(parts) && (path.size() == parts.size() || path[parts.size()] == '\\');
+}
+
+// The length of the longest run of whole parts that two key paths begin with, which the
+// callers know to share their first part.
+size_t sharedParts(std::string_view a, std::string_view b) {
+  size_t same =
+      static_cast<size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+  if ((same == a.size() || a[same] == '\\') && (same == b.size() || b[same] == '\\')) return same;
+  size_t last = same == 0 ? std::string_view::npos : a.rfind('\\', same - 1);
+  return last == std::string_view::npos ? 0 : last;
+}
+
+// What follows the first `length` bytes of a key path and the backslash after them.
+std::string_view belowParts(std::string_view path, size_t length) {
+  return length < path.size() ? path.substr(length + 1) : std::string_view();
+}
+
 const struct {
   std::string_view alias;
   std::string_view name;
@@ -378,18 +402,38 @@ class DocumentParser {
   static constexpr size_t noKey = SIZE_MAX;
   // A type no value line produces: the place of a deleted value.
   static constexpr int deletedValue = -1;
-  // What a key line under a root said of a path: the last key made there, and the number of
-  // the last line that deleted it (0: none).
-  struct Path {
-    size_t key = noKey;
-    size_t deleted = 0;
+  // A deleted path, or the path where two deleted paths part: a place of a tree of the
+  // deleted paths by their parts, which keeps no place for the parts between two places.
+  struct Place {
+    std::string_view parts;  // the parts below the place above, a view into lowered_
+    size_t deleted = 0;      // the number of the last line that deleted the path (0: none)
   };
-  // The keys under one root, by their lowered paths.
+  // A place and the first part of a place below it, with its hash, which the table then need
+  // not work out again as it grows or looks through a bucket.
+  struct Step {
+    Step(size_t from, std::string_view part)
+        : from(from),
+          part(part),
+          hash(std::hash<std::string_view>()(part) ^ (from * 0x9E3779B97F4A7C15u)) {}
+    bool operator==(const Step& other) const {
+      return hash == other.hash && from == other.from && part == other.part;
+    }
+    size_t from;
+    std::string_view part;
+    size_t hash;
+  };
+  struct StepHash {
+    size_t operator()(const Step& step) const noexcept { return step.hash; }
+  };
+  // The keys under one root by their lowered paths, and the tree of the paths that lines
+  // deleted, which judges a key's standing in time proportional to the length of its path.
   struct Root {
-    explicit Root(std::pmr::memory_resource* memory) : paths(memory) {}
+    explicit Root(std::pmr::memory_resource* memory) : paths(memory), steps(memory) {}
     std::string_view name;  // canonical: the key that finds it in roots_
-    std::pmr::unordered_map<std::string_view, Path> paths;
-    bool deletions = false;  // a line deleted a path
+    std::pmr::unordered_map<std::string_view, size_t> paths;  // to the last key made there
+    // Empty until a line deletes a path; then places[0] is the root itself.
+    std::vector<Place> places;
+    std::pmr::unordered_map<Step, size_t, StepHash> steps;  // to the place below
   };
   // What the parse knows of the document's key of the same place.
   struct Key {
@@ -401,6 +445,9 @@ class DocumentParser {
   Root& rootNamed(std::string_view written);
   // Whether the key made by that line under the root at that lowered path is not deleted.
   bool stands(const Root& root, std::string_view path, size_t made) const;
+  // Notes that the current key line deletes the lowered path under the root, a view into
+  // lowered_.
+  void noteDeletion(Root& root, std::string_view path);
 
   RegistryDocument& document_;
   std::string lowered_;  // the key lines' paths, one after the other, in lower case
@@ -435,16 +482,47 @@ DocumentParser::Root& DocumentParser::rootNamed(std::string_view written) {
 
 bool DocumentParser::stands(const Root& root, std::string_view path, size_t made) const {
   if (made == 0) return false;
-  if (!root.deletions) return true;
-  auto deletedAfter = [&](std::string_view above) {
-    auto found = root.paths.find(above);
-    return found != root.paths.end() && found->second.deleted > made;
-  };
-  // The root itself, every path above the key's, and its own.
-  if (deletedAfter({})) return false;
-  for (size_t at = path.find('\\'); at != std::string_view::npos; at = path.find('\\', at + 1))
-    if (deletedAfter(path.substr(0, at))) return false;
-  return path.empty() || !deletedAfter(path);
+  if (root.places.empty()) return true;
+  // The root itself, then each place on the way down to the key's path.
+  size_t place = 0;
+  for (std::string_view rest = path;; rest = belowParts(rest, root.places[place].parts.size())) {
+    if (root.places[place].deleted > made) return false;
+    if (rest.empty()) return true;
+    auto found = root.steps.find({place, firstPart(rest)});
+    if (found == root.steps.end()) return true;
+    if (!leadsWith(rest, root.places[found->second].parts)) return true;  // between places
+    place = found->second;
+  }
+}
+
+void DocumentParser::noteDeletion(Root& root, std::string_view path) {
+  std::vector<Place>& places = root.places;
+  if (places.empty()) places.emplace_back();
+  size_t place = 0;
+  for (std::string_view rest = path; !rest.empty();) {
+    Step step{place, firstPart(rest)};
+    auto found = root.steps.find(step);
+    if (found == root.steps.end()) {
+      root.steps.emplace(step, places.size());
+      place = places.size();
+      places.push_back({rest});
+      break;
+    }
+    size_t next = found->second;
+    size_t shared = sharedParts(places[next].parts, rest);
+    if (shared < places[next].parts.size()) {
+      // The paths part below a place that is not yet one: it becomes one, above `next`.
+      size_t middle = places.size();
+      found->second = middle;
+      places.push_back({places[next].parts.substr(0, shared)});
+      places[next].parts = belowParts(places[next].parts, shared);
+      root.steps.emplace(Step{middle, firstPart(places[next].parts)}, next);
+      next = middle;
+    }
+    place = next;
+    rest = belowParts(rest, shared);
+  }
+  places[place].deleted = keyLines_;
 }
 
 void DocumentParser::keyLine(std::string_view line) {
@@ -465,20 +543,19 @@ void DocumentParser::keyLine(std::string_view line) {
   std::transform(lowered_.begin() + static_cast<std::ptrdiff_t>(start), lowered_.end(),
                  lowered_.begin() + static_cast<std::ptrdiff_t>(start), lowerChar);
   std::string_view lowered = std::string_view(lowered_).substr(start);
-  Path& known = root.paths[lowered];
   if (remove) {
-    known.deleted = keyLines_;
-    root.deletions = true;
+    noteDeletion(root, lowered);
     return;
   }
-  if (known.key != noKey) {
-    if (stands(root, lowered, keys_[known.key].made)) {
-      current_ = known.key;
+  size_t& key = root.paths.try_emplace(lowered, noKey).first->second;
+  if (key != noKey) {
+    if (stands(root, lowered, keys_[key].made)) {
+      current_ = key;
       return;
     }
-    keys_[known.key].made = 0;
+    keys_[key].made = 0;
   }
-  known.key = keys_.size();
+  key = keys_.size();
   current_ = keys_.size();
   keys_.emplace_back().made = keyLines_;
   document_.keys.emplace_back(root.name, path);
@@ -516,7 +593,7 @@ void DocumentParser::finish() {
     for (RegistryKeyEntry& entry : entries)
       std::erase_if(entry.values, [](const RegistryValue& v) { return v.type == deletedValue; });
   if (std::all_of(roots_.begin(), roots_.end(),
-                  [](const auto& root) { return !root.second.deletions; }))
+                  [](const auto& root) { return root.second.places.empty(); }))
     return;  // then no key was made anew either
   size_t kept = 0;
   for (size_t k = 0; k < entries.size(); ++k) {

@@ -1,6 +1,6 @@
 // Bounds of the registry file through the real program, as a named edition reads it at start-up:
-// one reading of the file per request, time in proportion to its lines, and memory a small
-// multiple of its size, whatever shape its lines have.
+// one reading of the file per request, time in proportion to its size, and memory a small
+// multiple of it, whatever shape its lines have.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -36,6 +36,16 @@ std::string numbered(const char* pattern, int count) {
   return text;
 }
 
+// A few keys besides the deep ones, so that the table of paths has outgrown the size that is
+// searched without hashing.
+const std::string fillerKeys = numbered("[HKEY_CURRENT_USER\\Software\\Filler\\K%06d]\r\n", 32);
+
+// The line of a key of `parts` parts below Software, or of its deletion with `mark` "-".
+std::string deepKey(const char* mark, int parts) {
+  return std::string("[") + mark + "HKEY_CURRENT_USER\\Software" +
+         repeat("\\a", static_cast<size_t>(parts)) + "]\r\n";
+}
+
 struct Shape {
   const char* name;
   std::function<std::string(int)> lines;  // the file's body for a count
@@ -64,6 +74,14 @@ const Shape shapes[] = {
               numbered("\"V%06d\"=\"text\"\r\n", n / 2) + numbered("\"V%06d\"=-\r\n", n / 2);
      }},
     {"empty lines", [](int n) { return numbered("\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n", 4 * n); }},
+    // A key of n parts, whose standing is judged against every deleted path above it.
+    {"one deep key and one deletion",
+     [](int n) {
+       return fillerKeys + "[-HKEY_CURRENT_USER\\Software\\Gone]\r\n" + deepKey("", n);
+     }},
+    // A deleted path of n parts, which the memory bound holds to a few places, not one a part.
+    {"one deep key deleted",
+     [](int n) { return fillerKeys + deepKey("", n / 2) + deepKey("-", n / 2); }},
 };
 
 class RegistryBounds : public ::testing::Test {
@@ -152,8 +170,8 @@ TEST_F(RegistryBounds, OneReadingOfTheFilePerRequest) {
 }
 
 TEST_F(RegistryBounds, TimeGrowsWithTheLines) {
-  // Ten times the lines take about ten times as long; in quadratic time they would take a
-  // hundred times as long.
+  // Ten times the count (of lines, or of a deep key's parts) takes about ten times as long; in
+  // quadratic time it would take a hundred times as long.
   const int lines = 20'000;
   for (const Shape& shape : shapes) {
     std::string small = writeRegistry("small.reg", shape.lines(lines));

@@ -503,26 +503,35 @@ bool atOrBelow(const std::string& path, const std::string& key) {
 
 TEST(RegistryFile, KeyAndValueLinesMeanWhatTheyMeanInOrder) {
   // Short names in several letter cases, empty components and both roots, so that merges,
-  // deletions of keys and of everything below them, and keys made again all occur.
+  // deletions of keys and of everything below them, and keys made again all occur; and paths
+  // three parts deep of names that begin one another, so that deleted paths part at every
+  // depth and within a name.
   const char* const roots[][2] = {{"HKCU", "HKEY_CURRENT_USER"},
                                   {"hkey_current_user", "HKEY_CURRENT_USER"},
                                   {"HKLM", "HKEY_LOCAL_MACHINE"},
                                   {"Other", "OTHER"}};
-  const char* const parts[] = {"a", "A", "b", ""};
+  const struct {
+    std::vector<const char*> parts;
+    size_t depth;
+  } pathSets[] = {{{"a", "A", "b", ""}, 2}, {{"a", "aB", "b"}, 3}};
   const char* const names[] = {"x", "X", "y"};
-  std::vector<std::string> paths = {""};
-  for (size_t depth = 0; depth < 2; ++depth) {
-    size_t count = paths.size();
-    for (size_t p = 0; p < count; ++p)
-      for (const char* part : parts)
-        paths.push_back(paths[p].empty() && depth == 0 ? part : paths[p] + "\\" + part);
+  std::vector<std::vector<std::string>> pathLists;
+  for (const auto& set : pathSets) {
+    std::vector<std::string>& paths = pathLists.emplace_back(1, "");
+    for (size_t depth = 0; depth < set.depth; ++depth) {
+      size_t count = paths.size();
+      for (size_t p = 0; p < count; ++p)
+        for (const char* part : set.parts)
+          paths.push_back(paths[p].empty() && depth == 0 ? part : paths[p] + "\\" + part);
+    }
   }
   uint32_t seed = 12345;
   auto next = [&](uint32_t n) {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 16) % n;
   };
-  for (int round = 0; round < 1500; ++round) {
+  for (int round = 0; round < 3000; ++round) {
+    const std::vector<std::string>& paths = pathLists[static_cast<size_t>(round) % 2];
     std::string text = "Windows Registry Editor Version 5.00\r\n";
     std::vector<ModelKey> model;
     int current = -1;
