@@ -112,6 +112,7 @@ void Request::readEnvironment() {
       lookupEnvironment("HTTP_REFERER", unused) || lookupEnvironment("REFERER_URL", unused);
   SharedString httpReferer = getEnvString("HTTP_REFERER");
   referer = httpReferer.empty() ? getEnvString("REFERER_URL") : httpReferer;
+  fetchDest = getEnvString("HTTP_SEC_FETCH_DEST");
   origin = getEnvString("HTTP_ORIGIN");
   if (origin.empty()) origin = httpReferer;
   host = getEnvString("HTTP_HOST");
