@@ -55,7 +55,7 @@
   // Counts the returns to an entry by going back or forward: a click's answer that comes after
   // one is dropped.
   var returns = 0;
-  // Whether the frameset page and its first frames have loaded.
+  // Whether the frameset page and the first documents of its frames have arrived.
   var started = false;
 
   window.frameTargetsArrived = function (win) {
@@ -319,7 +319,7 @@
   function showEntryPage(frame, page) {
     var name = frame.name;
     var visit = visits[name];
-    if (visit && visit.browser) return;
+    if ((visit && visit.browser) || !frame.contentWindow.document.frameTargetsSeen) return;
     var now = pageIn(frame.contentWindow);
     if (samePage(now, page)) {
       // A page that the browser loaded itself is known by its text from now on.
@@ -390,12 +390,19 @@
     }, 0);
   }
 
-  // Once the frameset page and its first frames have loaded: the frames show the pages of the
+  // Once the frameset page has been read and every frame's first document has arrived (the
+  // window's load can come before a frame's document has run): the frames show the pages of the
   // entry that their entries or the window's kept record hold, or, on a fresh start, what they
   // show becomes the first entry. A reloaded window's frames have no record: only the frame
   // whose click made the entry gets it, as the frames' other entries stand for earlier entries
   // too.
-  function start() {
+  function startOnceArrived() {
+    if (started || document.readyState === "loading") return;
+    var frames = document.getElementsByTagName("frame");
+    for (var i = 0; i < frames.length; ++i) {
+      var win = frames[i].contentWindow;
+      if (reachable(win) && !win.document.frameTargetsSeen) return;
+    }
     started = true;
     var record = newestRecord();
     if (record) {
@@ -606,7 +613,9 @@
     doc.frameTargetsSeen = true;
     var visit = visits[frame.name];
     delete visits[frame.name];
-    if (visit && visit.page && withoutFragment(visit.page.url) === withoutFragment(win.location.href)) {
+    // The script never shows a frameset page in a frame: one there is the browser's own load.
+    if (visit && visit.page && !doc.frameTargetsStopped &&
+        withoutFragment(visit.page.url) === withoutFragment(win.location.href)) {
       doc.frameTargetsPage = visit.page;
       if (visit.push) writeRecord(win, entry);
       showFragment(win);
@@ -617,10 +626,11 @@
     win.navigation.addEventListener("navigate", function (event) { onNavigate(frame, win, event); });
     // Going back or forward between the frame's entries.
     win.addEventListener("popstate", returnSoon);
+    startOnceArrived();
   }
 
   document.addEventListener("load", function (event) {
     if (event.target && event.target.tagName === "FRAME") arrived(event.target);
   }, true);
-  window.addEventListener("load", start);
+  window.addEventListener("load", startOnceArrived);
 })();
