@@ -58,6 +58,7 @@
   // Whether the frameset page and the first documents of its frames have arrived.
   var started = false;
 
+  // Called by a frameset page that stopped inside one of the frames, with its window.
   window.frameTargetsArrived = function (win) {
     var frame = frameOf(win);
     if (frame) arrived(frame);
@@ -79,7 +80,7 @@
   function recordOf(win) {
     try {
       var state = win.history.state;
-      return state && state.frameTargets ? state.frameTargets : null;
+      return state && state.frameTargetsEntry ? state.frameTargetsEntry : null;
     } catch (error) {
       return null;
     }
@@ -87,7 +88,7 @@
 
   // Writes `record` into the current entry of `win`, which keeps its address.
   function writeRecord(win, record) {
-    win.history.replaceState({frameTargets: record}, "", win.location.href);
+    win.history.replaceState({frameTargetsEntry: record}, "", win.location.href);
   }
 
   // Gives the current entry of `win` the address `url`; it keeps its record.
@@ -97,7 +98,7 @@
 
   // Makes a new entry of `win` at the address `url`, holding `record`.
   function pushEntry(win, url, record) {
-    win.history.pushState({frameTargets: record}, "", url);
+    win.history.pushState({frameTargetsEntry: record}, "", url);
   }
 
   // Writes the current record into the entries that hold it: the frames' entries of its number
@@ -122,6 +123,7 @@
 
   // ---- Pages, texts and frames.
 
+  // The address without its anchor.
   function withoutFragment(url) {
     var at = url.indexOf("#");
     return at < 0 ? url : url.slice(0, at);
@@ -222,6 +224,7 @@
       if (reachable(frames[i].contentWindow)) visit(frames[i], frames[i].contentWindow);
   }
 
+  // The frame of the frameset named `name`, or null.
   function frameNamed(name) {
     var frames = document.getElementsByTagName("frame");
     for (var i = 0; i < frames.length; ++i)
@@ -229,6 +232,7 @@
     return null;
   }
 
+  // The frame of the frameset whose window is `win`, or null.
   function frameOf(win) {
     var frames = document.getElementsByTagName("frame");
     for (var i = 0; i < frames.length; ++i)
@@ -246,6 +250,7 @@
     }
   }
 
+  // Whether the address lies on this site.
   function sameOrigin(url) {
     try {
       return new URL(url).origin === location.origin;
@@ -582,10 +587,12 @@
   var treeIcons = ["ngcacrar", "ngcdwnar", "ngdoc", "ngseldoc"];
   var fileIcons = ["ngqcf", "ngexedll", "ngcpp", "nghpp", "ngh"];
 
+  // The selector of the images of the named icons.
   function iconSelector(names) {
     return names.map(function (name) { return 'img[src$="/' + name + '.gif"]'; }).join(", ");
   }
 
+  // Gives a tree page the style that lines its labels up.
   function styleTreePage(doc) {
     if (!doc.querySelector(iconSelector(treeIcons.concat(fileIcons)))) return;
     var style = doc.createElement("style");
