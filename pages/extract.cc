@@ -42,9 +42,25 @@ bool isImageName(const SharedString& lowerName) {
   return false;
 }
 
+// Whether the page text holds a frameset, in one of the two spellings looked for.
+bool holdsFrameset(std::string_view text) {
+  return text.find("<frameset") != std::string_view::npos ||
+         text.find("<FRAMESET") != std::string_view::npos;
+}
+
+// A page that the browser loads as the window's own document (a link opened in a tab of its
+// own, an address typed) is read as reached from outside, whatever page it was opened from:
+// its answer must be one that fills the window. A frameset, and the forms shown outside the
+// frames, whose base reference comes from the referring page, keep it.
+bool refererCountsAsNone(const Request& request, bool isFrameset) {
+  return request.fetchDest == "document" && !isFrameset && !request.opWord.contains("ExtractN") &&
+         !request.opWord.contains("ExtractS");
+}
+
 // Reads what the request's referring page tells: its file when it is an extract of this
 // program, or the flags a tree page or a search page clears.
-void inspectReferer(const Request& request, ExtractState& state) {
+void inspectReferer(const Request& request, ExtractState& state, bool isFrameset) {
+  if (refererCountsAsNone(request, isFrameset)) return;
   state.refererUrl = request.referer;
   if (state.refererUrl.empty()) return;
 
@@ -181,7 +197,8 @@ void handleExtract(Request& request) {
     return;
   }
 
-  inspectReferer(request, state);
+  std::string_view text = pageText(page);
+  inspectReferer(request, state, holdsFrameset(text));
 
   pathToWords(state.refererFile);
   pathToWords(state.pageWords);
@@ -192,9 +209,7 @@ void handleExtract(Request& request) {
   if (state.refererFile.contains("hgref2cc")) state.refererType = 'r';
   if (state.pageType == 'g' && state.pageWords == "tutorial g1main.htm") state.pageType = 'o';
 
-  std::string_view text = pageText(page);
-  if (text.find("<frameset") != std::string_view::npos ||
-      text.find("<FRAMESET") != std::string_view::npos) {
+  if (holdsFrameset(text)) {
     state.isFrameset = 1;
     if (state.pageWords.wordCount() >= 2) {
       state.bannerWanted = 0;

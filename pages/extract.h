@@ -49,5 +49,5 @@ void applyOpWordVariants(Request& request, ExtractState& state);
 // The "extract" operation: answers with a message page, hands over to the project-file page,
 // the image operation or the frameset page, or writes the page itself to standard output and
 // leaves the request with target "noframe" and an empty body. Reads globalConfig's docRoot,
-// zipName, navName, tchName, notMsie and programFile, and the request's referer.
+// zipName, navName, tchName, notMsie and programFile, and the request's referer and fetchDest.
 void handleExtract(Request& request);

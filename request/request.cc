@@ -113,6 +113,7 @@ void Request::readEnvironment() {
       lookupEnvironment("HTTP_REFERER", unused) || lookupEnvironment("REFERER_URL", unused);
   SharedString httpReferer = getEnvString("HTTP_REFERER");
   referer = httpReferer.empty() ? getEnvString("REFERER_URL") : httpReferer;
+  fetchDest = getEnvString("HTTP_SEC_FETCH_DEST");
   origin = getEnvString("HTTP_ORIGIN");
   // What pages may show of the request's own variables counts as the request, each once.
   countRequestBytes(uint64_t(referer.length()) + uint64_t(origin.length()));

@@ -27,6 +27,7 @@ struct Request {
   // The request's own environment variables, read once by readEnvironment.
   SharedString referer;         // HTTP_REFERER, or REFERER_URL when that is empty
   bool refererGiven = false;    // HTTP_REFERER or REFERER_URL is set, even to the empty text
+  SharedString fetchDest;       // HTTP_SEC_FETCH_DEST: what the browser loads the answer as
   SharedString origin;          // HTTP_ORIGIN, or HTTP_REFERER when that is empty
   SharedString host;            // HTTP_HOST, else SERVER_NAME ":" SERVER_PORT; empty when neither
   SharedString remoteAddress;   // REMOTE_ADDR

@@ -40,10 +40,18 @@ after(async () => {
 });
 
 // A page of its own browser context (a fresh cache) that records what went wrong: failed
-// requests, answers of 400 and above, console errors and script errors.
+// requests, answers of 400 and above, console errors and script errors; so does every tab
+// opened from it.
 async function readerPage(width = 1280, height = 800) {
   const context = await browser.newContext({ viewport: { width, height } });
+  context.on('page', recordProblems);
   const page = await context.newPage();
+  recordProblems(page);
+  return page;
+}
+
+function recordProblems(page) {
+  if (page.problems) return;
   page.problems = [];
   // A request that a following click cuts short is no fault.
   page.on('requestfailed', (r) => {
@@ -53,7 +61,6 @@ async function readerPage(width = 1280, height = 800) {
   page.on('response', (r) => { if (r.status() >= 400) page.problems.push(`${r.status()}: ${r.url()}`); });
   page.on('console', (m) => { if (m.type() === 'error') page.problems.push(`console: ${m.text()}`); });
   page.on('pageerror', (e) => page.problems.push(`script: ${e.message}`));
-  return page;
 }
 
 // The frame `name` once it holds `selector`: a frame of a page that replaced the frameset is
@@ -480,6 +487,72 @@ test('a jump within a page is an entry of its own, which Back and Forward pass w
   await markLog('jump-end');
   const runs = requested(await logBetween('jump', 'jump-end')).filter((url) => url.startsWith(programPath));
   assert.deepEqual(runs, []);
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
+});
+
+test('Back from a frameset that took the window shows the page of the entry, which the browser loaded into its frame itself', async () => {
+  const page = await readerPage();
+  await page.goto(`${server.base}${db}/Reframer/0/ref/options.htm`);
+  await frameWith(page, 'content', 'h1:text-is("Compiler options")');
+  await clickIn(page, 'nav', 'a:text-is("Compiler options")');
+  await clickIn(page, 'nav', 'a:text-is("Warning options")');
+  const want = { content: 'Warning options', banner: 'Reference', marked: ['Warning options'], unfolded: ['Compiler options'] };
+  const before = await reachStep(page, want, 'Warning options');
+  await new Promise((r) => setTimeout(r, 300));
+  await clickIn(page, 'nav', 'a:text-is("Options side by side")');
+  await frameWith(page, 'bar', 'a:text-is("Back to the reference")');
+  await new Promise((r) => setTimeout(r, 300));
+  await markLog('frameset-back');
+  // The browser loads the content frame's entry itself, from the frameset, and the server
+  // answers it with the frameset of the reference pages.
+  await page.evaluate(() => history.back());
+  await reachStep(page, want, 'Back');
+  await new Promise((r) => setTimeout(r, 1300));
+  const seen = await reachStep(page, want, 'Back, after the tree');
+  await markLog('frameset-back-end');
+  assert.equal(seen.frames, 3, JSON.stringify(seen));
+  assert.deepEqual(seen, before);
+  // Each page of the entry at most once, and no frame of a frameset inside a frame.
+  const runs = requested(await logBetween('frameset-back', 'frameset-back-end'))
+    .filter((url) => url.startsWith(programPath) && !/\/images\//.test(url));
+  const pages = [page.url(), seen.nav.url, seen.content.url, seen.banner.url].map((url) => new URL(withoutFragment(url)).pathname);
+  assert.deepEqual(runs.filter((url) => !pages.includes(url)), [], runs.join(' '));
+  assert.deepEqual(repeated(runs), [], runs.join(' '));
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
+});
+
+test('a link opened in a tab of its own, and an address typed, show the page in its frames', async () => {
+  const page = await readerPage();
+  await openType(page, types[0][1]);
+  // The tab's first page: the frameset, whose page in "content" synchronises nothing; after the
+  // tree's refresh time it still shows the page in its three frames.
+  const inItsFrames = async (tab, heading, what) => {
+    await frameWith(tab, 'content', `h1:text-is("${heading}")`);
+    await new Promise((r) => setTimeout(r, 1500));
+    const seen = await framesSeen(tab);
+    assert.equal(seen.frames, 3, `${what}: ${JSON.stringify(seen)}`);
+    assert.equal(seen.content?.heading, heading, what);
+    assert.equal(seen.banner?.heading, 'Quenterra C++ Tasks', what);
+    assert.ok(seen.nav?.unfolded, `${what}: the tree`);
+    assert.deepEqual(tab.problems, [], what);
+  };
+  for (const [what, frameName, link, heading] of [
+    ['a tree link', 'nav', 'Using the sample projects', 'Using the sample projects'],
+    ['a content link', 'content', 'Creating a project', 'Creating a project'],
+  ]) {
+    const opened = page.context().waitForEvent('page');
+    await (await frameWith(page, frameName, `a:text-is("${link}")`)).locator(`a:text-is("${link}")`)
+      .first().click({ modifiers: ['ControlOrMeta'] });
+    const tab = await opened;
+    await inItsFrames(tab, heading, what);
+    await tab.close();
+  }
+  const typed = await readerPage();
+  await typed.goto(`${server.base}${db}/Extract/11/tasks/usesamp.htm`);
+  await inItsFrames(typed, 'Using the sample projects', 'a typed address');
+  await typed.context().close();
   assert.deepEqual(page.problems, []);
   await page.context().close();
 });

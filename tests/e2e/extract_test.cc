@@ -53,15 +53,17 @@ class Extract : public ::testing::Test {
         {"inc/x.hpp", hpp},
         {"inc/y.h", "int y;\n"},
         {"one.htm", "1"},
+        {"hgtop.htm", d1Frameset},
     };
     makeDocArchive(dir_ / "stage", members, root() + "/zolv.zip");
-    // Records: 2 the root, 3 t1, 4 t2, 5 c1, 6 x.hpp.
+    // Records: 2 the root, 3 t1, 4 t2, 5 c1, 6 x.hpp, 7 the frameset at the top level.
     buildNavDatabase(root(), "zolv",
                      "Documentation\n"
                      "  Task one | tasks/t1.htm\n"
                      "  Task two | tasks/t2.htm#top\n"
                      "  Concept | concepts/c1.htm\n"
-                     "  Header | inc/x.hpp\n");
+                     "  Header | inc/x.hpp\n"
+                     "  Frames | hgtop.htm\n");
   }
 
   std::string root() const { return dir_ / "doc"; }
@@ -361,4 +363,46 @@ TEST_F(Extract, DeepPageSyncLinkAndIconClimbAtMostTheCap) {
                                           "#3\"><img border=0 align=right src=\"" + climb +
                                           "Extract/0/images/ngsynch.gif\"></a>",
                                       true));
+}
+
+TEST_F(Extract, WindowsOwnDocumentIsAnsweredAsAPageReachedFromOutside) {
+  // A link of the tree or of a page opened in a tab of its own: the browser names the page it
+  // came from, and says that the answer fills the window.
+  const std::string program = "http://docs.example/cgi-bin/zolv.exe/w/db/";
+  struct Case {
+    const char* path;
+    std::string referer;
+    bool readAsNone;  // the window's own document reads the referring page as none
+  } cases[] = {
+      {"/w/db/Extract/0/tasks/t1.htm", program + "ExpandH/2/tasks/t1.htm", true},
+      {"/w/db/Extract/0/tasks/t2.htm", program + "Extract/0/tasks/t1.htm", true},
+      {"/w/db/Extract/0/ui/u1.htm", program + "Extract/0/tasks/t1.htm", true},
+      // A frameset, and the forms shown outside the frames, keep their referring page.
+      {"/w/db/Extract/0/hgtop.htm", program + "Extract/0/tasks/t1.htm", false},
+      {"/a/b/ExtractN/0/d1/y.htm", program + "Extract/0/index.htm", false},
+      {"/a/b/ExtractNF/0/d1/y.htm", program + "ExpandH/2/tasks/t1.htm", false},
+      {"/w/db/ExtractS/0/tasks/t2.htm", program + "Extract/0/concepts/c1.htm", false},
+  };
+  for (const Case& c : cases) {
+    auto run = [&](std::map<std::string, std::string> env) {
+      env["HTTP_HOST"] = "docs.example";
+      return get(c.path, env, "zolv.exe").output;
+    };
+    std::string fromPage = run({{"HTTP_REFERER", c.referer}});
+    std::string fromOutside = run({});
+    ASSERT_NE(fromPage, fromOutside) << c.path << ": the referring page matters";
+    // Frames, the frame script's fetches and a request without the line are answered alike.
+    for (const char* dest : {"frame", "iframe", "empty"})
+      EXPECT_EQ(run({{"HTTP_REFERER", c.referer}, {"HTTP_SEC_FETCH_DEST", dest}}), fromPage)
+          << c.path << " " << dest;
+    EXPECT_EQ(run({{"HTTP_REFERER", c.referer}, {"HTTP_SEC_FETCH_DEST", "document"}}),
+              c.readAsNone ? fromOutside : fromPage)
+        << c.path;
+  }
+  // The task page opened from the tree comes in the frameset of its type.
+  EXPECT_TRUE(get("/w/db/Extract/0/tasks/t1.htm",
+                  {{"HTTP_REFERER", fromTree}, {"HTTP_SEC_FETCH_DEST", "document"}})
+                  .output.starts_with("Window-target: _top\r\n" + html +
+                                      "<html><frameset cols=\"30%,*\"><frame name=\"nav\" "
+                                      "src=\"../ExpandH/3/3/0#current\">"));
 }
