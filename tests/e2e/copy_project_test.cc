@@ -91,24 +91,24 @@ TEST_F(Samples, CopyTargetIsJudgedAsItWasSent) {
     return runProgram(post("op=copyprj&file=hello.qcf&" + request)).output;
   };
   // A bare word after a raw "&" is a word of its own, the node word here; the words of the
-  // name=value form may follow a blank.
+  // name=value form may follow a blank, and a bare word after another parameter is no part of
+  // the target.
   for (const std::string& whole :
        {"targetdir=" + target + "&57&dirs=hello", "targetdir=" + target + "+dirs=hello",
-        "targetdir=" + target + "&dirs=hello+57", "targetdir=" + target + "&dirs=hello"}) {
+        "targetdir=" + target + "&dirs=hello+57", "targetdir=" + target + "&dirs=hello",
+        "targetdir=" + target + "+dirs=hello+57"}) {
     EXPECT_EQ(answer(whole).rfind(asked, 0), 0u) << whole;
     EXPECT_EQ(answer(whole + "&create=yes"), htmlHeader + head + copiedText("0")) << whole;
     EXPECT_EQ(readFile(target + "/hello.cpp"), "int main()\r\n{\r\n}\r\n") << whole;
   }
   // A decoded blank followed by a bare word cut the value short: the copy is refused, naming
-  // the value as received.
+  // the value's words before the next parameter.
   for (const std::string& cut :
        {"targetdir=" + target + "%20U&dirs=hello", "targetdir=" + target + "+U&dirs=hello",
         "targetdir=" + target + "+U&57&dirs=hello&create=yes",
-        "targetdir=" + target + "+dirs=hello+U&create=yes",
+        "targetdir=" + target + "+U+dirs=hello+57&create=yes",
         "dirs=hello&TargetDir=" + target + "+U"}) {
-    std::string received =
-        target + (cut.find("+dirs") != std::string::npos ? " dirs=hello U" : " U");
-    EXPECT_EQ(answer(cut), cannotCopyThere(received)) << cut;
+    EXPECT_EQ(answer(cut), cannotCopyThere(target + " U")) << cut;
     EXPECT_FALSE(std::filesystem::exists(target)) << cut;
   }
 
