@@ -1,8 +1,15 @@
 // The "copyprj" operation run as the web server runs it: the confirmation dialogue, the copy
 // and the entries that are passed over.
 #include <fcntl.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "tests/e2e/samples_fixture.h"
+#include "tests/samples/sample_fixture.h"
 
 using namespace testing_support;
 
@@ -208,6 +215,21 @@ TEST_F(Samples, CopyFromAPageOfAnotherSiteIsRefused) {
         {"HTTP_ORIGIN", "http://127.0.0.1:8080"}},
        copied},
       {{{"HTTP_HOST", here}}, copied},
+      // The browser's word on the sending page: this origin, or an address the reader opened.
+      {{{"HTTP_HOST", here},
+        {"HTTP_ORIGIN", "http://127.0.0.1:8080"},
+        {"HTTP_SEC_FETCH_SITE", "same-origin"}},
+       copied},
+      {{{"HTTP_HOST", here}, {"HTTP_SEC_FETCH_SITE", "none"}}, copied},
+      // Every loopback name, any port.
+      {{{"HTTP_HOST", "localhost:8080"},
+        {"HTTP_ORIGIN", "http://localhost:8080"},
+        {"HTTP_SEC_FETCH_SITE", "same-origin"}},
+       copied},
+      {{{"HTTP_HOST", "docs.localhost:81"}}, copied},
+      {{{"HTTP_HOST", "127.1.2.3"}}, copied},
+      {{{"HTTP_HOST", "[::1]:8080"}}, copied},
+      {{{"SERVER_NAME", "localhost"}, {"SERVER_PORT", "8080"}}, copied},
       // Another site, another port, an origin that names no host.
       {{{"HTTP_HOST", here}, {"HTTP_ORIGIN", "http://evil.example:8081"}},
        notLocal + "http://evil.example:8081.</p></body></html>"},
@@ -224,6 +246,25 @@ TEST_F(Samples, CopyFromAPageOfAnotherSiteIsRefused) {
        notLocal + "http://127.0.0.1:8080.</p></body></html>"},
       {{{"HTTP_ORIGIN", "http://127.0.0.1:8080"}},
        notLocal + "http://127.0.0.1:8080.</p></body></html>"},
+      // An image or form of another site that sends neither Origin nor Referer.
+      {{{"HTTP_HOST", here}, {"HTTP_SEC_FETCH_SITE", "cross-site"}},
+       notLocal + "cross-site.</p></body></html>"},
+      {{{"HTTP_HOST", here}, {"HTTP_SEC_FETCH_SITE", "same-site"}},
+       notLocal + "same-site.</p></body></html>"},
+      {{{"HTTP_HOST", here},
+        {"HTTP_ORIGIN", "http://evil.example"},
+        {"HTTP_SEC_FETCH_SITE", "cross-site"}},
+       notLocal + "http://evil.example.</p></body></html>"},
+      // A name that resolves to this machine only for a while: Host and Origin agree.
+      {{{"HTTP_HOST", "rebind.example:8080"},
+        {"HTTP_ORIGIN", "http://rebind.example:8080"},
+        {"HTTP_SEC_FETCH_SITE", "same-origin"}},
+       notLocal + "rebind.example:8080.</p></body></html>"},
+      {{{"HTTP_HOST", "rebind.example:8080"}}, notLocal + "rebind.example:8080.</p></body></html>"},
+      {{{"HTTP_HOST", "localhost.rebind.example"}},
+       notLocal + "localhost.rebind.example.</p></body></html>"},
+      {{{"SERVER_NAME", "rebind.example"}, {"SERVER_PORT", "8080"}},
+       notLocal + "rebind.example:8080.</p></body></html>"},
   };
   for (const auto& [env, answer] : cases) {
     std::filesystem::remove_all(target);
@@ -232,6 +273,125 @@ TEST_F(Samples, CopyFromAPageOfAnotherSiteIsRefused) {
     EXPECT_EQ(r.output, answer) << env.begin()->second << " " << env.rbegin()->second;
     EXPECT_EQ(std::filesystem::exists(target + "/hello.cpp"), answer == copied) << r.output;
   }
+}
+
+TEST_F(Samples, CopyPassesOverNamesFromTheDiskThatLeaveTheDirectories) {
+  // Legal names here, which the program's paths would read as separators or as a drive.
+  writeFile(samples + "/hello/..\\..\\secret.txt", "planted");
+  writeFile(samples + "/hello/C:x.txt", "drive");
+  std::string base = dir / "D";
+  makeDirectories(base + "/t/sub");
+  std::string target = base + "/t/sub/proj";
+  auto before = snapshot(dir / "samples");
+  for (int round = 0; round < 2; ++round) {  // a new target, then the same one existing
+    RunResult r = runProgram(post("op=copyprj&targetdir=" + target + "&dirs=hello&create=yes"));
+    EXPECT_EQ(r.output, htmlHeader + head + copiedText("2")) << round;
+    EXPECT_EQ(readFile(target + "/hello.cpp"), "int main()\r\n{\r\n}\r\n");
+    EXPECT_EQ(readFile(target + "/hello.qcf"), "project");
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(base))
+      written.push_back(entry.path().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{base + "/t", base + "/t/sub", target,
+                                                 target + "/hello.cpp", target + "/hello.qcf"}));
+  }
+  EXPECT_EQ(readFile(dir / "secret.txt"), "secret");
+  EXPECT_EQ(snapshot(dir / "samples"), before);
+}
+
+// The files of a directory, by name, with their sizes.
+std::map<std::string, uintmax_t> fileSizes(const std::string& directory) {
+  std::map<std::string, uintmax_t> sizes;
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    if (entry.is_regular_file()) sizes[entry.path().filename().string()] = entry.file_size();
+  return sizes;
+}
+
+TEST_F(Samples, CopiedFilesAppearWholeOrNotAtAll) {
+  std::string big;
+  for (int i = 0; big.size() < 300 * 1024; ++i) big += std::to_string(i) + "\n";
+  writeFile(samples + "/big/big.bin", big);
+  writeFile(samples + "/big/small.txt", "small");
+  std::string target = dir / "T";
+  makeDirectories(target);
+  std::string request = "op=copyprj&targetdir=" + target + "&dirs=big";
+  // A run that the file-size limit kills in the middle of the big file leaves no file under its
+  // name; the next run copies it whole.
+  ProgramRun limited = post(request);
+  limited.fileSizeLimit = 100 * 1024;
+  EXPECT_EQ(runProgram(limited).status, 128 + SIGXFSZ);
+  EXPECT_FALSE(std::filesystem::exists(target + "/big.bin"));
+  EXPECT_EQ(runProgram(post(request)).output, htmlHeader + head + copiedText("0"));
+  EXPECT_EQ(readFile(target + "/big.bin"), big);
+  EXPECT_EQ(readFile(target + "/small.txt"), "small");
+
+  // Two copies into one target; the first fails on the large file as on a full disk, and the
+  // second starts while the first is writing. A copy that reports no failure leaves every file
+  // whole, and the failing one says so.
+  const uintmax_t largeSize = 64u << 20;
+  writeFile(samples + "/large/large.bin", std::string(largeSize, 'L'));
+  for (int round = 0; round < 2; ++round) {
+    std::string shared = dir / ("R" + std::to_string(round));
+    makeDirectories(shared);
+    ProgramRun failing = post("op=copyprj&targetdir=" + shared + "&dirs=large");
+    failing.fileSizeLimit = 40u << 20;
+    failing.failWritesBeyondLimit = true;
+    RunResult first;
+    std::atomic<bool> firstDone = false;
+    std::thread writer([&] {
+      first = runProgram(failing);
+      firstDone = true;
+    });
+    while (!firstDone && std::filesystem::is_empty(shared))
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    RunResult second = runProgram(post("op=copyprj&targetdir=" + shared + "&dirs=large"));
+    writer.join();
+    EXPECT_EQ(first.output, htmlHeader + head + copiedText("1")) << round;
+    EXPECT_EQ(second.output, htmlHeader + head + copiedText("0")) << round;
+    EXPECT_EQ(fileSizes(shared), (std::map<std::string, uintmax_t>{{"large.bin", largeSize}}))
+        << round;
+  }
+}
+
+TEST_F(Samples, CopyListsEachDirectoryOnce) {
+  for (int i = 0; i < 300; ++i) writeFile(samples + "/many/f" + std::to_string(i) + ".txt", "x");
+  writeFile(samples + "/many/sub/s.txt", "s");
+  std::string target = dir / "T";
+  makeDirectories(target);
+  std::string request = "op=copyprj&targetdir=" + target + "&dirs=";
+  // A directory named again, also in another spelling, is copied once; each entry of its own
+  // is copied.
+  RunResult r = runProgram(post(request + "many;many/sub;many\\sub;many/./sub/;many;./many"));
+  EXPECT_EQ(r.output, htmlHeader + head + copiedText("0"));
+  EXPECT_EQ(fileSizes(target).size(), 300u);
+  EXPECT_EQ(readFile(target + "/sub/s.txt"), "s");
+
+  // Into the full target, 1,600 entries of the folder cost what one does.
+  double once = 1e9;
+  for (int i = 0; i < 3; ++i) once = std::min(once, runProgram(post(request + "many")).cpuSeconds);
+  std::string list = "many";
+  for (int i = 1; i < 1600; ++i) list += i % 2 ? ";many" : ";many/";
+  RunResult repeated = runProgram(post(request + list));
+  EXPECT_EQ(repeated.output, htmlHeader + head + copiedText("0"));
+  EXPECT_LT(repeated.cpuSeconds, 4 * once + 0.05) << once;
+}
+
+TEST_F(Samples, ConfirmationPageShowsTheTargetAsWritten) {
+  // A "%EXE%" of the user's own stays as written, in the text and in the field posted back.
+  std::string target = dir / "new%EXE%dir";
+  std::string request =
+      "op=copyprj&file=hello.qcf&targetdir=" + dir / "new%25EXE%25dir" + "&dirs=hello";
+  std::string page = runProgram(post(request)).output;
+  EXPECT_NE(page.find("<p>The directory " + target + " does not exist."), std::string::npos)
+      << page;
+  EXPECT_NE(page.find("name=\"targetdir\" value=\"" + target + "\""), std::string::npos);
+  EXPECT_NE(page.find("action=\"qnczolv\""), std::string::npos);
+  // The program's own name goes into the form's address escaped.
+  ProgramRun named = post(request);
+  named.argv0 = "qnczolv.a\"&<b";
+  page = runProgram(named).output;
+  EXPECT_NE(page.find("action=\"qnczolv.a&quot;&amp;&lt;b\">"), std::string::npos) << page;
+  EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 }  // namespace
