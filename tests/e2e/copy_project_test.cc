@@ -322,35 +322,45 @@ TEST_F(Samples, CopiedFilesAppearWholeOrNotAtAll) {
   EXPECT_EQ(runProgram(limited).status, 128 + SIGXFSZ);
   EXPECT_FALSE(std::filesystem::exists(target + "/big.bin"));
   EXPECT_EQ(runProgram(post(request)).output, htmlHeader + head + copiedText("0"));
-  EXPECT_EQ(readFile(target + "/big.bin"), big);
+  EXPECT_EQ(fileSizes(target)["big.bin"], big.size());
+  EXPECT_TRUE(readFile(target + "/big.bin") == big);
   EXPECT_EQ(readFile(target + "/small.txt"), "small");
 
-  // Two copies into one target; the first fails on the large file as on a full disk, and the
-  // second starts while the first is writing. A copy that reports no failure leaves every file
-  // whole, and the failing one says so.
-  const uintmax_t largeSize = 64u << 20;
+  // Two copies into one target; the first fails on the large file as on a full disk, and is
+  // stopped while it writes it until the second has run. A copy that reports no failure leaves
+  // every file whole.
+  const uintmax_t largeSize = 48u << 20;
   writeFile(samples + "/large/large.bin", std::string(largeSize, 'L'));
-  for (int round = 0; round < 2; ++round) {
-    std::string shared = dir / ("R" + std::to_string(round));
-    makeDirectories(shared);
-    ProgramRun failing = post("op=copyprj&targetdir=" + shared + "&dirs=large");
-    failing.fileSizeLimit = 40u << 20;
-    failing.failWritesBeyondLimit = true;
-    RunResult first;
-    std::atomic<bool> firstDone = false;
-    std::thread writer([&] {
-      first = runProgram(failing);
-      firstDone = true;
-    });
-    while (!firstDone && std::filesystem::is_empty(shared))
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    RunResult second = runProgram(post("op=copyprj&targetdir=" + shared + "&dirs=large"));
-    writer.join();
-    EXPECT_EQ(first.output, htmlHeader + head + copiedText("1")) << round;
-    EXPECT_EQ(second.output, htmlHeader + head + copiedText("0")) << round;
-    EXPECT_EQ(fileSizes(shared), (std::map<std::string, uintmax_t>{{"large.bin", largeSize}}))
-        << round;
-  }
+  std::string shared = dir / "R";
+  makeDirectories(shared);
+  ProgramRun failing = post("op=copyprj&targetdir=" + shared + "&dirs=large");
+  failing.fileSizeLimit = 32u << 20;
+  failing.failWritesBeyondLimit = true;
+  std::atomic<int> firstPid = 0;
+  failing.started = [&](int pid) { firstPid = pid; };
+  RunResult first;
+  std::atomic<bool> firstDone = false;
+  std::thread writer([&] {
+    first = runProgram(failing);
+    firstDone = true;
+  });
+  // Writing: a file of the target holds a part of the large file.
+  auto writing = [&] {
+    std::error_code gone;  // a file may go while it is looked at
+    for (const auto& entry : std::filesystem::directory_iterator(shared, gone))
+      if (entry.file_size(gone) > (1u << 20) && !gone) return true;
+    return false;
+  };
+  while (!firstDone && !writing()) std::this_thread::yield();
+  bool stopped = !firstDone && kill(firstPid, SIGSTOP) == 0;
+  RunResult second = runProgram(post("op=copyprj&targetdir=" + shared + "&dirs=large"));
+  if (stopped) kill(firstPid, SIGCONT);
+  writer.join();
+  EXPECT_TRUE(stopped) << "the first copy ended before it was seen writing";
+  // The first fails on its own file, but finds the second's whole file in its place.
+  EXPECT_EQ(first.output, htmlHeader + head + copiedText("0"));
+  EXPECT_EQ(second.output, htmlHeader + head + copiedText("0"));
+  EXPECT_EQ(fileSizes(shared), (std::map<std::string, uintmax_t>{{"large.bin", largeSize}}));
 }
 
 TEST_F(Samples, CopyListsEachDirectoryOnce) {
@@ -366,11 +376,15 @@ TEST_F(Samples, CopyListsEachDirectoryOnce) {
   EXPECT_EQ(fileSizes(target).size(), 300u);
   EXPECT_EQ(readFile(target + "/sub/s.txt"), "s");
 
-  // Into the full target, 1,600 entries of the folder cost what one does.
+  // Into the full target, 1,600 entries of the folder, each written as it stands or spelled
+  // with separators and "." parts of its own, cost what one does.
   double once = 1e9;
   for (int i = 0; i < 3; ++i) once = std::min(once, runProgram(post(request + "many")).cpuSeconds);
   std::string list = "many";
-  for (int i = 1; i < 1600; ++i) list += i % 2 ? ";many" : ";many/";
+  for (int i = 1; i < 1600; ++i) {
+    list += ";many";
+    for (int bits = i; i % 2 && bits; bits >>= 1) list += bits & 1 ? "/." : "/";
+  }
   RunResult repeated = runProgram(post(request + list));
   EXPECT_EQ(repeated.output, htmlHeader + head + copiedText("0"));
   EXPECT_LT(repeated.cpuSeconds, 4 * once + 0.05) << once;

@@ -60,7 +60,8 @@ TimedResult spawnAndCollect(const std::string& program, const std::vector<std::s
                             const std::vector<std::string>* env, const std::string& input,
                             const std::string& workingDirectory, double limitSeconds,
                             size_t outputLimit = 0, bool keepInputOpen = false,
-                            uint64_t fileSizeLimit = 0, bool failWritesBeyondLimit = false) {
+                            uint64_t fileSizeLimit = 0, bool failWritesBeyondLimit = false,
+                            const std::function<void(int)>& started = nullptr) {
   std::vector<char*> args, envp;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -95,6 +96,7 @@ TimedResult spawnAndCollect(const std::string& program, const std::vector<std::s
   close(inPipe[0]);
   close(outPipe[1]);
   close(errPipe[1]);
+  if (started) started(pid);
   signal(SIGPIPE, SIG_IGN);
   int inFd = inPipe[1];
   fcntl(inFd, F_SETFL, O_NONBLOCK);
@@ -186,7 +188,7 @@ TimedResult runProgramWithin(const ProgramRun& run, double limitSeconds) {
   }
   return spawnAndCollect(run.program, argv, &env, run.input, run.workingDirectory, limitSeconds,
                          run.outputLimit, run.keepInputOpen, run.fileSizeLimit,
-                         run.failWritesBeyondLimit);
+                         run.failWritesBeyondLimit, run.started);
 }
 
 RunResult runProgram(const ProgramRun& run) {

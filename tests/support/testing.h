@@ -59,6 +59,9 @@ struct ProgramRun {
   // to a full disk does.
   uint64_t fileSizeLimit = 0;
   bool failWritesBeyondLimit = false;
+  // When set, called with the program's process id as soon as it is started, so that a test
+  // can stop and continue it to order it against another run.
+  std::function<void(int)> started;
 };
 
 struct RunResult {
