@@ -148,10 +148,6 @@ SystemResult copyDescriptor(int in, int out) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Creates a new file of `mode` beside `target`, under a name of its own in the same directory,
 // into `descriptor` and `temporary`; ok, or why no file can be created there.
 SystemResult createTemporaryBeside(const std::string& target, mode_t mode, int& descriptor,
