@@ -10,6 +10,7 @@
 #include "platform/directory.h"
 #include "request/html.h"
 #include "request/messages.h"
+#include "request/path_part.h"
 #include "request/request.h"
 #include "samples/sample_listing.h"
 
@@ -93,9 +94,10 @@ void listSampleDirectory(const NavNode& folder, int skipReadme) {
       if (skipReadme == 1 && lowerCopy(name).contains("readme.htm")) continue;
       // A file name is text of the file system, as is the folder part of the link.
       SharedString text = escapeHtml(name);
-      // The viewer takes the first "$" of its path for the end of the name: a name that holds
-      // one cannot be linked, and is listed as text.
-      SharedString label = name.contains('$')
+      // The viewer takes the first "$" of its path for the end of the name, and a name that
+      // could not be joined to its folder as one entry of it would name another file: such a
+      // name is listed as text.
+      SharedString label = name.contains('$') || !isConfinedName(name)
                                ? text
                                : "<a target=\"content\" href=\"" + linkPrefix + "Show/" +
                                      decimalText(folder.record) + "/" + linkPart(name) + "$" +

@@ -151,6 +151,23 @@ SystemResult copyDescriptor(int in, int out) {
   }
 }
 
+// Creates a new file of `mode` beside `target`, under a name of its own in the same directory,
+// into `descriptor` and `temporary`; ok, or why no file can be created there.
+SystemResult createTemporaryBeside(const std::string& target, mode_t mode, int& descriptor,
+                                   std::string& temporary) {
+  size_t slash = target.rfind('/');
+  std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  std::string stem = directory + ".zolv-" + std::to_string(getpid()) + "-";
+  // Another copy may hold a name of this process id from before: take the next number.
+  for (int attempt = 0;; ++attempt) {
+    temporary = stem + std::to_string(attempt) + ".tmp";
+    descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (descriptor >= 0) return SystemResult::ok;
+    SystemResult result = lastSystemResult();
+    if (result != SystemResult::exists || attempt == 99) return result;
+  }
+}
+
 }  // namespace
 
 SystemResult copyFileNoOverwrite(const SharedString& source, const SharedString& target) {
@@ -163,16 +180,29 @@ SystemResult copyFileNoOverwrite(const SharedString& source, const SharedString&
     close(in);
     return result;
   }
-  SharedString targetPath = hostPath(target);
-  int out = open(targetPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777);
-  if (out < 0) {
-    result = lastSystemResult();
+  std::string targetPath = hostPath(target).str();
+  // A file there already is kept; it is not read or copied again.
+  struct stat existing;
+  if (lstat(targetPath.c_str(), &existing) == 0) {
+    close(in);
+    return SystemResult::exists;
+  }
+  // The copy is written under a name of its own and gets the target's name only when whole:
+  // a run that stops half-way (a full disk, a file-size limit, a kill) leaves no short file
+  // under the target's name for a later copy to keep as done. link fails when the name exists,
+  // so a file that another copy finished meanwhile is never replaced.
+  int out;
+  std::string temporary;
+  result = createTemporaryBeside(targetPath, info.st_mode & 0777, out, temporary);
+  if (result != SystemResult::ok) {
     close(in);
     return result;
   }
   result = copyDescriptor(in, out);
   close(in);
   if (close(out) != 0 && result == SystemResult::ok) result = lastSystemResult();
-  if (result != SystemResult::ok) unlink(targetPath.c_str());
+  if (result == SystemResult::ok && link(temporary.c_str(), targetPath.c_str()) != 0)
+    result = lastSystemResult();
+  unlink(temporary.c_str());
   return result;
 }

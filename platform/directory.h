@@ -39,8 +39,9 @@ SystemResult changeDirectory(const SharedString& path);
 // parent, denied).
 SystemResult createDirectory(const SharedString& path);
 
-// Copies a regular file to a new file; an existing target is never touched: the target is
-// created exclusively. ok, or why not: the source's open result (notRegular for a directory or
-// FIFO), exists for a target that is there, or the failure of the copy (a partly written target
-// is removed).
+// Copies a regular file to a new file that appears whole or not at all: the bytes go to a file
+// of its own name in the target's directory, which is linked to the target's name when complete
+// and removed on every outcome. An existing target is never touched. ok, or why not: the
+// source's open result (notRegular for a directory or FIFO), exists for a target that is there
+// (also one that another copy finished meanwhile), or the failure of the copy.
 SystemResult copyFileNoOverwrite(const SharedString& source, const SharedString& target);

@@ -1,4 +1,4 @@
-// The one confinement check of request-derived path parts.
+// The one confinement check of path parts from requests and of names from directory listings.
 #include "request/path_part.h"
 
 bool isConfinedPart(const SharedString& part) {
@@ -13,4 +13,8 @@ bool isConfinedPart(const SharedString& part) {
     start = end + 1;
   }
   return true;
+}
+
+bool isConfinedName(const SharedString& name) {
+  return name.view().find_first_of("\\/") == std::string_view::npos && isConfinedPart(name);
 }

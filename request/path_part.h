@@ -1,4 +1,5 @@
-// Keeping request-derived path parts inside the directory they are appended to.
+// Keeping path parts from requests, and names from the disk, inside the directory they are
+// appended to.
 #pragma once
 
 #include "platform/shared_string.h"
@@ -8,3 +9,7 @@
 // or stream name), a leading "\" or "/" (an absolute path), or a part between separators that
 // is exactly "..". The empty part is inside.
 bool isConfinedPart(const SharedString& part);
+// Whether a name that a directory listing gave can be joined to its directory as one entry of
+// it: a confined part that holds no "\" or "/" (the program's paths turn "\" into a
+// separator), so neither "..", a NUL nor a ":".
+bool isConfinedName(const SharedString& name);

@@ -124,6 +124,7 @@ void Request::readEnvironment() {
     if (!serverName.empty()) host = serverName + ":" + getEnvString("SERVER_PORT");
   }
   remoteAddress = getEnvString("REMOTE_ADDR");
+  fetchSite = getEnvString("HTTP_SEC_FETCH_SITE");
   serverSoftware = getEnvString("SERVER_SOFTWARE");
   scriptName = getEnvString("SCRIPT_NAME");
   for (const SharedString* field : {&host, &remoteAddress, &serverSoftware, &scriptName})
@@ -166,9 +167,57 @@ bool namesRequestHost(const SharedString& url, const SharedString& host) {
          hostAndPort(authority, defaultPort) == hostAndPort(host.view(), defaultPort);
 }
 
+bool isLoopbackHost(const SharedString& authority) {
+  std::string text(authority.view());
+  for (char& c : text) c = lowerChar(c);
+  std::string_view name = text;
+  if (name.starts_with('[')) {
+    size_t bracket = name.find(']');
+    if (bracket == std::string_view::npos) return false;
+    std::string_view rest = name.substr(bracket + 1);
+    name = name.substr(0, bracket + 1);
+    if (!rest.empty() && !rest.starts_with(':')) return false;
+    if (!rest.empty()) rest.remove_prefix(1);
+    if (!std::all_of(rest.begin(), rest.end(), isDigitChar)) return false;
+    return name == "[::1]";
+  }
+  if (size_t colon = name.find(':'); colon != std::string_view::npos) {
+    std::string_view port = name.substr(colon + 1);
+    if (!std::all_of(port.begin(), port.end(), isDigitChar)) return false;
+    name = name.substr(0, colon);
+  }
+  if (name == "localhost" || (name.size() > 10 && name.ends_with(".localhost"))) return true;
+  // Four decimal numbers of 0 to 255 without leading zeros, the first 127: the form in which a
+  // browser writes an IPv4 address.
+  int parts = 0;
+  for (size_t at = 0; at <= name.size(); ++parts) {
+    size_t end = std::min(name.find('.', at), name.size());
+    std::string_view part = name.substr(at, end - at);
+    if (part.empty() || part.size() > 3 || (part.size() > 1 && part[0] == '0') ||
+        !std::all_of(part.begin(), part.end(), isDigitChar) || std::stoi(std::string(part)) > 255)
+      return false;
+    if (parts == 0 && part != "127") return false;
+    at = end + 1;
+  }
+  return parts == 4;
+}
+
 bool isLocalRequest(const Request& request, SharedString& source) {
   if (request.remoteAddress != "127.0.0.1") {
     source = request.remoteAddress;
+    return false;
+  }
+  // A name that resolves to this machine only for a while (DNS rebinding) is no loopback name:
+  // a page of another site served under it would be same-origin with the request.
+  if (!request.host.empty() && !isLoopbackHost(request.host)) {
+    source = request.host;
+    return false;
+  }
+  // The browser says whether the sending page is of this origin; "none" is an address the user
+  // opened. An image or form of another site may send neither Origin nor Referer.
+  if (!request.fetchSite.empty() && request.fetchSite != "same-origin" &&
+      request.fetchSite != "none") {
+    source = request.origin.empty() ? request.fetchSite : request.origin;
     return false;
   }
   if (request.origin.empty()) return true;
@@ -178,20 +227,23 @@ bool isLocalRequest(const Request& request, SharedString& source) {
   return same;
 }
 
-void Request::setMessageWithDefault(int number, const SharedString& defaultText,
-                                    const SharedString& arg1, const SharedString& arg2,
-                                    const SharedString& arg3, const SharedString& arg4,
-                                    const SharedString& arg5, const SharedString& arg6) {
+namespace {
+
+// The message page: page head (unless the text has its own "<html") and text, with the
+// program's file name put in for "%EXE%" when asked, then the non-empty arguments HTML-escaped
+// for "%1" to "%6".
+SharedString messagePage(int number, const SharedString& defaultText, bool namingProgram,
+                         const SharedString* const (&args)[6]) {
   openMessageCatalog();
   SharedString head = messageText(
       29, "<html><head><title>Quenterra C++ Navigation</title></head><body bgcolor=\"#FFFFFF\">");
   SharedString text = messageText(number, defaultText);
   SharedString pageText = text.contains("<html") ? text : head + text;
+  if (namingProgram) pageText.replace("%EXE%", escapeHtml(globalConfig.programFile).view());
   std::string_view page = pageText.view();
   // One pass over the page: an argument's own text is never searched for placeholders, so a
   // "%2" in a request value stays as it is and cannot multiply through a later argument.
   SharedString escaped[6];
-  const SharedString* args[] = {&arg1, &arg2, &arg3, &arg4, &arg5, &arg6};
   for (int k = 0; k < 6; ++k) escaped[k] = escapeHtml(*args[k]);
   std::string out;
   out.reserve(page.size());
@@ -207,15 +259,33 @@ void Request::setMessageWithDefault(int number, const SharedString& defaultText,
     }
     out += page[i];
   }
-  body = SharedString(std::move(out));
+  return SharedString(std::move(out));
+}
+
+SharedString genericDefault() {
+  return "Error - could not open message vatalog " + globalConfig.catalogName;
+}
+
+}  // namespace
+
+void Request::setMessageWithDefault(int number, const SharedString& defaultText,
+                                    const SharedString& arg1, const SharedString& arg2,
+                                    const SharedString& arg3, const SharedString& arg4,
+                                    const SharedString& arg5, const SharedString& arg6) {
+  body = messagePage(number, defaultText, false, {&arg1, &arg2, &arg3, &arg4, &arg5, &arg6});
 }
 
 void Request::setMessage(int number, const SharedString& arg1, const SharedString& arg2,
                          const SharedString& arg3, const SharedString& arg4,
                          const SharedString& arg5, const SharedString& arg6) {
-  setMessageWithDefault(number,
-                        "Error - could not open message vatalog " + globalConfig.catalogName, arg1,
-                        arg2, arg3, arg4, arg5, arg6);
+  body = messagePage(number, genericDefault(), false, {&arg1, &arg2, &arg3, &arg4, &arg5, &arg6});
+}
+
+void Request::setMessageNamingProgram(int number, const SharedString& arg1,
+                                      const SharedString& arg2, const SharedString& arg3,
+                                      const SharedString& arg4, const SharedString& arg5,
+                                      const SharedString& arg6) {
+  body = messagePage(number, genericDefault(), true, {&arg1, &arg2, &arg3, &arg4, &arg5, &arg6});
 }
 
 namespace {

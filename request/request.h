@@ -31,6 +31,7 @@ struct Request {
   SharedString origin;          // HTTP_ORIGIN, or HTTP_REFERER when that is empty
   SharedString host;            // HTTP_HOST, else SERVER_NAME ":" SERVER_PORT; empty when neither
   SharedString remoteAddress;   // REMOTE_ADDR
+  SharedString fetchSite;       // HTTP_SEC_FETCH_SITE: how the browser relates the sending page
   SharedString serverSoftware;  // SERVER_SOFTWARE
   SharedString scriptName;      // SCRIPT_NAME, the program's own address on the server
 
@@ -60,6 +61,13 @@ struct Request {
   void setMessage(int number, const SharedString& arg1 = "", const SharedString& arg2 = "",
                   const SharedString& arg3 = "", const SharedString& arg4 = "",
                   const SharedString& arg5 = "", const SharedString& arg6 = "");
+  // setMessage for a message whose text names the program as "%EXE%": every "%EXE%" of the
+  // message text and page head becomes globalConfig.programFile, HTML-escaped, before the
+  // arguments go in, so that an argument keeps its own "%EXE%" as it was sent.
+  void setMessageNamingProgram(int number, const SharedString& arg1 = "",
+                               const SharedString& arg2 = "", const SharedString& arg3 = "",
+                               const SharedString& arg4 = "", const SharedString& arg5 = "",
+                               const SharedString& arg6 = "");
 
   // The response text: header lines and the body. May make message 8 into the body. Throws
   // PageTooLarge (checkPageSize) when the response would pass the response budget.
@@ -81,11 +89,18 @@ extern int pathSlashCount;
 extern SharedString imagePrefix;
 int requestSlashCount();
 
-// Whether the request comes from this machine: its remote address is exactly "127.0.0.1",
-// and the page that sent it, when it names one (its origin), lies on the host and port the
-// request was sent to. When it does not, `source` receives what names the other side: the
-// remote address, or the origin.
+// Whether the request is a local operation asked for by this program's own pages, or by a
+// client on this machine that names no page: its remote address is exactly "127.0.0.1"; the
+// host it was sent to, when it names one, is a loopback name (isLoopbackHost); its
+// Sec-Fetch-Site, when given, is "same-origin" or "none"; and the page that sent it, when it
+// names one (its origin), lies on that host and port. When it is not, `source` receives what
+// was refused: the remote address, the host, the origin, or the Sec-Fetch-Site value.
 bool isLocalRequest(const Request& request, SharedString& source);
+
+// Whether the authority "host[:port]" names this machine by a loopback name, whatever the port:
+// "localhost" or a name ending in ".localhost" (any case), an IPv4 address of 127.0.0.0/8 in
+// dotted decimal, or "[::1]".
+bool isLoopbackHost(const SharedString& authority);
 
 // Whether the address (an origin or a page's URL) is an http or https address on `host`, the
 // host and port the request was sent to (Request::host), the default port of its scheme

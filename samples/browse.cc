@@ -147,6 +147,30 @@ SharedString windowsForm(SharedString path) {
 // quoted path on the command line.
 bool refusedPart(const SharedString& part) { return !isConfinedPart(part) || part.contains('"'); }
 
+// A path made of project parts, judged in the form in which it goes under the samples
+// directory: its Windows form, without the separators with which it begins.
+bool refusedPath(const SharedString& path) {
+  SharedString form = windowsForm(path);
+  std::string_view bytes = form.view();
+  return refusedPart(
+      SharedString(bytes.substr(std::min(bytes.find_first_not_of('\\'), bytes.size()))));
+}
+
+// The project file without the last ".qcf" or ".QCF" of its file name (the text after its last
+// separator); the directories keep theirs.
+SharedString withoutFinalQcf(const SharedString& projectFile) {
+  std::string_view bytes = projectFile.view();
+  size_t nameStart = bytes.find_last_of("\\/");
+  nameStart = nameStart == std::string_view::npos ? 0 : nameStart + 1;
+  size_t lower = bytes.rfind(".qcf");
+  size_t upper = bytes.rfind(".QCF");
+  size_t at = lower == std::string_view::npos   ? upper
+              : upper == std::string_view::npos ? lower
+                                                : std::max(lower, upper);
+  if (at == std::string_view::npos || at < nameStart) return projectFile;
+  return SharedString(std::string(bytes.substr(0, at)) + std::string(bytes.substr(at + 4)));
+}
+
 // A path under the samples directory in its Windows form. Without a samples directory it is
 // relative to the working directory: a leading "\" would make it a path from the root.
 SharedString underSamples(const SharedString& part) {
@@ -198,16 +222,16 @@ void handleBrowse(Request& request) {
   SharedString projectFile = projectDirectory + "\\" + file;
   SharedString projectPath = underSamples(projectFile);
 
-  if (refusedPart(projectDirectory) || refusedPart(file)) {
+  SharedString probeFile = withoutFinalQcf(projectFile) + ".ttt";
+  // Each path is judged as it is used, after its last change, not only the parts it was made
+  // from.
+  if (refusedPart(projectDirectory) || refusedPart(file) || refusedPath(projectFile) ||
+      refusedPath(probeFile)) {
     request.setMessage(13, projectPath);
     return;
   }
 
-  SharedString probe = projectPath;
-  probe.replace(".qcf", "");
-  probe.replace(".QCF", "");
-  probe += ".ttt";
-  if (probeWritable(probe) != SystemResult::ok) {
+  if (probeWritable(underSamples(probeFile)) != SystemResult::ok) {
     SharedString lastPart = windowsForm(projectFile);
     lastPart = lastPart.tail(lastPart.findLast('\\') + 1);
     request.setMessage(41, underSamples(projectDirectory), lastPart);

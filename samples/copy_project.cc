@@ -3,6 +3,7 @@
 #include "samples/copy_project.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -17,12 +18,14 @@
 
 namespace {
 
-// The "targetdir" value as it was sent, when a blank inside it (a decoded "%20" or "+") is
-// followed by a word that is no name=value word, so that the parameter stopped short of what the
+// The words of the "targetdir" value as it was sent, when a blank inside it (a decoded "%20"
+// or "+") split it into two or more words, so that the parameter stopped short of what the
 // user named; empty when the value is whole. The text as sent is split where the request's own
 // separators stand (a raw "&" or white space, and in the path form "/" and "\"): each piece
 // decodes to words of the request, so a bare word in a piece of its own is a word of the request
-// (the node word), while one in the target's piece came from inside the value.
+// (the node word), while one in the target's piece came from inside the value. The value's
+// words are those of its piece before the first name=value word: a bare word after another
+// parameter belongs to that parameter, not to the target.
 SharedString blankCutTarget(const Request& request) {
   std::string_view sent = request.sentParameters.view();
   std::string_view separators = request.pathForm ? "& \t\n\v\f\r/\\" : "& \t\n\v\f\r";
@@ -39,23 +42,49 @@ SharedString blankCutTarget(const Request& request) {
     }
     std::string_view text = piece.view();
     size_t valueStart = std::string_view::npos;
-    bool cut = false;
+    size_t valueEnd = 0;
+    int valueWords = 0;
     for (size_t i = 0; i < text.size();) {
       while (i < text.size() && isSpaceChar(text[i])) ++i;
       size_t wordEnd = i;
       while (wordEnd < text.size() && !isSpaceChar(text[wordEnd])) ++wordEnd;
       if (wordEnd == i) break;
       std::string_view word = text.substr(i, wordEnd - i);
-      if (valueStart != std::string_view::npos)
-        cut = cut || word.find('=') == std::string_view::npos;
-      else if (lowerCopy(SharedString(word.substr(0, name.size()))) == name)
-        valueStart = i + name.size();
+      if (valueStart == std::string_view::npos) {
+        if (lowerCopy(SharedString(word.substr(0, name.size()))) == name) {
+          valueStart = i + name.size();
+          valueEnd = wordEnd;
+          valueWords = 1;
+        }
+      } else if (word.find('=') != std::string_view::npos) {
+        break;
+      } else {
+        valueEnd = wordEnd;
+        ++valueWords;
+      }
       i = wordEnd;
     }
     if (valueStart == std::string_view::npos) continue;
-    return cut ? SharedString(text.substr(valueStart)).trimmed() : SharedString();
+    if (valueWords < 2) return SharedString();
+    return SharedString(text.substr(valueStart, valueEnd - valueStart)).trimmed();
   }
   return SharedString();
+}
+
+// A directory entry in the one form that two spellings of the same directory share: "\"
+// between its parts, without empty and "." parts.
+std::string directoryKey(std::string_view entry) {
+  std::string key;
+  for (size_t at = 0; at <= entry.size();) {
+    size_t end = std::min(entry.find('\\', at), entry.size());
+    std::string_view part = entry.substr(at, end - at);
+    if (!part.empty() && part != ".") {
+      if (!key.empty()) key += '\\';
+      key += part;
+    }
+    at = end + 1;
+  }
+  return key;
 }
 
 // A file name that the target directory is tested with: created and removed again, or, when it
@@ -77,7 +106,14 @@ int copyDirectoryFiles(const SharedString& source, const SharedString& destinati
     // The listing names every file as the source directory, "\" and the name; only that
     // leading directory is exchanged for the destination.
     if (!listed.startsWith(prefix.view())) continue;
-    SharedString copy = destination + listed.tail(source.length() + 1);
+    // A name from the disk that is not one entry of the directory ("..\x" is a legal name
+    // here) would be read and written outside both directories: it is never copied.
+    SharedString fileName = listed.tail(prefix.length() + 1);
+    if (!isConfinedName(fileName)) {
+      ++failures;
+      continue;
+    }
+    SharedString copy = destination + "\\" + fileName;
     // A file that is there already is kept, and counts as done.
     if (copyFileNoOverwrite(listed, copy) != SystemResult::ok && !fileExists(copy)) ++failures;
   }
@@ -126,8 +162,7 @@ void handleCopyProject(Request& request) {
       request.setMessage(26);
       return;
     } else {
-      request.setMessage(25, target, request.file, request.node, dirs);
-      request.body.replace("%EXE%", globalConfig.programFile.view());
+      request.setMessageNamingProgram(25, target, request.file, request.node, dirs);
       return;
     }
   }
@@ -140,6 +175,7 @@ void handleCopyProject(Request& request) {
   list.translate('/', '\\');
   std::string_view entries = list.view();
   SharedString first;
+  std::set<std::string> seen;
   int failures = 0;
   for (size_t at = 0; at < entries.size();) {
     size_t end = entries.find(';', at);
@@ -150,6 +186,8 @@ void handleCopyProject(Request& request) {
     if (entry.empty()) continue;
     if (first.empty()) first = entry;
     if (!isConfinedPart(entry)) continue;
+    // A directory named again would be listed and copied again, file by file.
+    if (!seen.insert(directoryKey(entry.view())).second) continue;
     // Every other entry lies under the first and goes to the same place under the target; one
     // that does not would be written beside the target, and is passed over.
     SharedString destination = target;

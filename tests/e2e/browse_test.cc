@@ -10,7 +10,11 @@ using Samples = SamplesRun;
 
 TEST_F(Samples, BrowseStartsTheDevelopmentEnvironment) {
   std::string request = "op=browse&file=hello.qcf&dirs=hello;hello/res";
-  RunResult r = runProgram(post(request, {{"PATH", "/usr/bin:/bin"}}));
+  // From the server's own pages, opened at a loopback name.
+  RunResult r = runProgram(post(request, {{"PATH", "/usr/bin:/bin"},
+                                          {"HTTP_HOST", "localhost:8080"},
+                                          {"HTTP_ORIGIN", "http://localhost:8080"},
+                                          {"HTTP_SEC_FETCH_SITE", "same-origin"}}));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.output, htmlHeader + head +
                           "<h2>Started</h2><p>The development environment is starting.</p>"
@@ -49,6 +53,19 @@ TEST_F(Samples, BrowseRefusals) {
             htmlHeader + head +
                 "<h2>Local requests only</h2><p>The development environment can only be "
                 "started from this machine, not from http://evil.example:8081.</p></body></html>");
+  // An image of another site, and a name that resolves here only for a while.
+  const std::string notLocal = htmlHeader + head +
+                               "<h2>Local requests only</h2><p>The development environment can "
+                               "only be started from this machine, not from ";
+  EXPECT_EQ(runProgram(post(request, {{"HTTP_HOST", "127.0.0.1:8080"},
+                                      {"HTTP_SEC_FETCH_SITE", "cross-site"}}))
+                .output,
+            notLocal + "cross-site.</p></body></html>");
+  EXPECT_EQ(runProgram(post(request, {{"HTTP_HOST", "rebind.example:8080"},
+                                      {"HTTP_ORIGIN", "http://rebind.example:8080"},
+                                      {"HTTP_SEC_FETCH_SITE", "same-origin"}}))
+                .output,
+            notLocal + "rebind.example:8080.</p></body></html>");
   std::string climbing = windowsPath(samples + "\\..\\..\\hello.qcf");
   EXPECT_EQ(runProgram(post("op=browse&file=hello.qcf&dirs=..\\..")).output,
             cannotStart + climbing + ".</p></body></html>");

@@ -102,4 +102,24 @@ TEST_F(Samples, TreeLinksOpenSampleFilesOfAnyName) {
       << tree;
 }
 
+TEST_F(Samples, TreeListsNamesThatLeaveTheFolderAsText) {
+  buildNavDatabase(dir / "doc", "qncpp",
+                   "%base-level 2\nSamples | samples.htm\n  Hello | ~hello\n");
+  // Legal names here; joined to the folder they would name other files, the secret among them.
+  for (const char* name : {"..\\..\\secret.txt", "a\\b.cpp", "C:c.cpp"})
+    writeFile(samples + "/hello/" + name, "planted");
+  std::string tree = runProgram(path("/w/db/ExpandH/3/3/0")).output;
+  for (const char* name : {"..\\..\\secret.txt", "a\\b.cpp", "C:c.cpp"})
+    EXPECT_NE(
+        tree.find("<font face=\"Arial,Helvetica\" size=\"2\">" + std::string(name) + "</font>"),
+        std::string::npos)
+        << name << "\n"
+        << tree;
+  EXPECT_EQ(tree.find("secret.txt$"), std::string::npos) << tree;
+  EXPECT_EQ(tree.find("c.cpp$"), std::string::npos) << tree;
+  // Its neighbours in the folder keep their links.
+  EXPECT_NE(tree.find("href=\"../../../Show/3/hello.cpp$hello\">hello.cpp</a>"), std::string::npos);
+  EXPECT_NE(tree.find("href=\"../../../Show/3/hello.qcf$hello\">hello.qcf</a>"), std::string::npos);
+}
+
 }  // namespace

@@ -181,3 +181,43 @@ TEST(RequestHost, AnAddressNamesTheRequestsHostByItsAuthorityAsABrowserReadsIt) 
   for (const auto& c : cases)
     EXPECT_EQ(namesRequestHost(c.url, c.host), c.same) << c.url << " " << c.host;
 }
+
+TEST(RequestHost, LoopbackNamesAreThoseThatNameThisMachineWhateverTheirPort) {
+  const struct {
+    const char* host;
+    bool loopback;
+  } cases[] = {
+      {"127.0.0.1", true},
+      {"127.0.0.1:8080", true},
+      {"127.255.0.254:1", true},
+      {"127.0.0.1:", true},
+      {"localhost", true},
+      {"LocalHost:8080", true},
+      {"docs.localhost:8080", true},
+      {"[::1]", true},
+      {"[::1]:8080", true},
+      // Names that resolve elsewhere, or to here only for a while; other forms of an address.
+      {"rebind.example:8080", false},
+      {"localhost.example", false},
+      {"127.0.0.1.example", false},
+      {"evil-localhost", false},
+      {".localhost", false},
+      {"localhost.", false},
+      {"128.0.0.1", false},
+      {"10.0.0.1:8080", false},
+      {"127.0.0.256", false},
+      {"127.0.0", false},
+      {"127.0.0.1.5", false},
+      {"0127.0.0.1", false},
+      {"127.0.0.01", false},
+      {"127.0.0.1.", false},
+      {"127.0.0.1:80a", false},
+      {"127.0.0.1:8080:80", false},
+      {"[::2]:8080", false},
+      {"[::1]x", false},
+      {"[::1", false},
+      {"::1", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isLoopbackHost(c.host), c.loopback) << c.host;
+}

@@ -121,16 +121,31 @@ TEST_F(Browse, RefusesPathsThatLeaveTheSamplesDirectory) {
 
 TEST_F(Browse, WriteProbe) {
   writeFile(install + "/bin/setenv.bat", "set A=1\n");
+  StartRecord seen;
   // A missing project directory cannot take the probe.
   EXPECT_EQ(browse("file=sub/x.qcf dirs=nothere").body,
             messagePage(41, windowsForm(samples) + "\\nothere", "x.qcf"));
   EXPECT_FALSE(started());
 
+  // Only the file name's last ".qcf" gives way to ".ttt": a directory that "..qcf." names is a
+  // directory of that name, never the samples directory's parent.
+  makeDirectories(dir / "outside");
+  makeDirectories(samples + "/hello/xdir");
+  makeDirectories(samples + "/hello/a.qcf");
+  for (const char* data : {"file=..qcf./outside/planted.QCF", "file=..qcf./outside/planted.qcf",
+                           "file=x.qcfdir/y.qcf dirs=hello"})
+    EXPECT_NE(browse(data).body.str().find("<h2>Directory not writable</h2>"), std::string::npos)
+        << data;
+  EXPECT_FALSE(started());
+  EXPECT_EQ(browse("file=a.qcf/x.qcf dirs=hello").body.str(), messagePage(14));
+  ASSERT_TRUE(waitForRecord(record, seen));
+  EXPECT_EQ(seen.arguments, std::vector<std::string>{projectPath("hello\\a.qcf\\x.qcf")});
+  std::filesystem::remove(record);
+
   // An existing file of the probe's name survives the probe.
   writeFile(samples + "/hello/hello.ttt", "keep me");
   EXPECT_EQ(browse("file=hello.QCF dirs=hello").body.str(), messagePage(14));
   EXPECT_EQ(readFile(samples + "/hello/hello.ttt"), "keep me");
-  StartRecord seen;
   ASSERT_TRUE(waitForRecord(record, seen));
   EXPECT_EQ(seen.arguments, std::vector<std::string>{projectPath("hello\\hello.QCF")});
 }

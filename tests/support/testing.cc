@@ -59,7 +59,9 @@ namespace {
 TimedResult spawnAndCollect(const std::string& program, const std::vector<std::string>& argv,
                             const std::vector<std::string>* env, const std::string& input,
                             const std::string& workingDirectory, double limitSeconds,
-                            size_t outputLimit = 0, bool keepInputOpen = false) {
+                            size_t outputLimit = 0, bool keepInputOpen = false,
+                            uint64_t fileSizeLimit = 0, bool failWritesBeyondLimit = false,
+                            const std::function<void(int)>& started = nullptr) {
   std::vector<char*> args, envp;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -79,6 +81,12 @@ TimedResult spawnAndCollect(const std::string& program, const std::vector<std::s
     dup2(errPipe[1], 2);
     for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
     if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0) _exit(126);
+    if (fileSizeLimit) {
+      rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+      // An ignored signal stays ignored across execve.
+      if (failWritesBeyondLimit) signal(SIGXFSZ, SIG_IGN);
+    }
     if (env)
       execve(program.c_str(), args.data(), envp.data());
     else
@@ -88,6 +96,7 @@ TimedResult spawnAndCollect(const std::string& program, const std::vector<std::s
   close(inPipe[0]);
   close(outPipe[1]);
   close(errPipe[1]);
+  if (started) started(pid);
   signal(SIGPIPE, SIG_IGN);
   int inFd = inPipe[1];
   fcntl(inFd, F_SETFL, O_NONBLOCK);
@@ -178,7 +187,8 @@ TimedResult runProgramWithin(const ProgramRun& run, double limitSeconds) {
     if (value && !run.env.count(name)) env.push_back(std::string(name) + "=" + value);
   }
   return spawnAndCollect(run.program, argv, &env, run.input, run.workingDirectory, limitSeconds,
-                         run.outputLimit, run.keepInputOpen);
+                         run.outputLimit, run.keepInputOpen, run.fileSizeLimit,
+                         run.failWritesBeyondLimit, run.started);
 }
 
 RunResult runProgram(const ProgramRun& run) {

@@ -2,6 +2,7 @@
 // would.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -53,6 +54,14 @@ struct ProgramRun {
   // When set, standard input stays open after `input` until the program ends, as a writer that
   // keeps its end open would leave it: a program that reads past its input waits.
   bool keepInputOpen = false;
+  // When not 0, the program may write files of at most this many bytes (RLIMIT_FSIZE): a write
+  // beyond it kills the program with SIGXFSZ, or, with failWritesBeyondLimit, fails as a write
+  // to a full disk does.
+  uint64_t fileSizeLimit = 0;
+  bool failWritesBeyondLimit = false;
+  // When set, called with the program's process id as soon as it is started, so that a test
+  // can stop and continue it to order it against another run.
+  std::function<void(int)> started;
 };
 
 struct RunResult {
