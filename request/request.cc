@@ -127,7 +127,8 @@ void Request::readEnvironment() {
   fetchSite = getEnvString("HTTP_SEC_FETCH_SITE");
   serverSoftware = getEnvString("SERVER_SOFTWARE");
   scriptName = getEnvString("SCRIPT_NAME");
-  for (const SharedString* field : {&host, &remoteAddress, &serverSoftware, &scriptName})
+  for (const SharedString* field :
+       {&host, &remoteAddress, &fetchSite, &serverSoftware, &scriptName})
     countRequestBytes(uint64_t(field->length()));
 }
 
