@@ -198,7 +198,8 @@ void handleExtract(Request& request) {
   }
 
   std::string_view text = pageText(page);
-  inspectReferer(request, state, holdsFrameset(text));
+  const bool frameset = holdsFrameset(text);
+  inspectReferer(request, state, frameset);
 
   pathToWords(state.refererFile);
   pathToWords(state.pageWords);
@@ -209,7 +210,7 @@ void handleExtract(Request& request) {
   if (state.refererFile.contains("hgref2cc")) state.refererType = 'r';
   if (state.pageType == 'g' && state.pageWords == "tutorial g1main.htm") state.pageType = 'o';
 
-  if (holdsFrameset(text)) {
+  if (frameset) {
     state.isFrameset = 1;
     if (state.pageWords.wordCount() >= 2) {
       state.bannerWanted = 0;
